@@ -1,0 +1,26 @@
+# agent_library(NAME SRCS a.cpp ... DEPS target ...)
+#   One static library per component. Includes are rooted at src/.
+function(agent_library name)
+  cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SRCS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# agent_test(NAME [INTEGRATION] SRCS a_test.cpp ... DEPS target ...)
+#   A GoogleTest executable registered with ctest. INTEGRATION tests start the
+#   built agent: its path reaches them as the macro AGENT_BINARY_PATH.
+function(agent_test name)
+  if(NOT AGENT_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "INTEGRATION" "" "SRCS;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SRCS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(ARG_INTEGRATION)
+    add_dependencies(${name} agent)
+    target_compile_definitions(${name} PRIVATE AGENT_BINARY_PATH="$<TARGET_FILE:agent>")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -2,6 +2,6 @@
 # Builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh -DAGENT_TESTS=ON
 cd build
 ctest --output-on-failure -j"$(nproc)"

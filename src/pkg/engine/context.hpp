@@ -1,6 +1,8 @@
 // The request context every stage and handler receives: the request, the
 // answer being built, route parameters, and the rest of the chain.
 //
+// Blocking work goes through blocking::Run (pkg/blocking).
+//
 // Chains follow the onion model: a stage either answers and returns (the
 // chain stops there), or awaits Next() and may act after it returns.
 //

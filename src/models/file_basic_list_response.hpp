@@ -1,0 +1,55 @@
+// FileBasicListResponse and its payload FileBasicListResponseResult: the listing answer.
+// Plain values with the operations listed in models/model.hpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/file_basic_entry.hpp"
+#include "models/model.hpp"
+#include "pkg/errors/errors.hpp"
+#include "pkg/json/reader.hpp"
+
+namespace models {
+
+// The entries of one directory. "entries" is never left out: an absent list
+// is written null, an empty directory [].
+struct FileBasicListResponseResult {
+  std::optional<std::vector<FileBasicEntry>> Entries;
+
+  bool operator==(const FileBasicListResponseResult&) const = default;
+  std::string MarshalJSON() const;
+  void AppendJSON(std::string& out) const;
+  std::string MarshalBinary() const;
+  errors::Result<void> UnmarshalBinary(std::string_view bytes);
+  Validation Validate(const FormatRegistry& formats) const;
+  Validation ContextValidate(const ValidateContext& ctx, const FormatRegistry& formats) const;
+  void DecodeJSON(json::Decoder& d, const json::Value& v);
+};
+
+// The listing answer: {"result":{"entries":[...]}} on success.
+// A composed answer: the envelope fields of ResponseJSON, then Result under
+// "result". The JSON text is the envelope and {"result":...} merged, envelope
+// keys first; with an empty envelope it is {"result":...} alone.
+struct FileBasicListResponse {
+  std::string Error;
+  std::int64_t Scope = 0;
+  std::int64_t Success = 0;
+  std::optional<FileBasicListResponseResult> Result;
+
+  bool operator==(const FileBasicListResponse&) const = default;
+  std::string MarshalJSON() const;
+  void AppendJSON(std::string& out) const;
+  std::string MarshalBinary() const;
+  // Reads the envelope, then "result"; when the second read fails the
+  // envelope fields stay set.
+  errors::Result<void> UnmarshalJSON(std::string_view text);
+  errors::Result<void> UnmarshalBinary(std::string_view bytes);
+  Validation Validate(const FormatRegistry& formats) const;
+  Validation ContextValidate(const ValidateContext& ctx, const FormatRegistry& formats) const;
+};
+
+}  // namespace models

@@ -1,0 +1,30 @@
+// RequestActionLogin: the body of POST /api/action/login.
+// Plain values with the operations listed in models/model.hpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "models/model.hpp"
+#include "pkg/errors/errors.hpp"
+#include "pkg/json/reader.hpp"
+
+namespace models {
+
+// The login request body.
+struct RequestActionLogin {
+  std::string Password;
+  std::string Username;
+
+  bool operator==(const RequestActionLogin&) const = default;
+  std::string MarshalJSON() const;
+  void AppendJSON(std::string& out) const;
+  std::string MarshalBinary() const;
+  errors::Result<void> UnmarshalBinary(std::string_view bytes);
+  Validation Validate(const FormatRegistry& formats) const;
+  Validation ContextValidate(const ValidateContext& ctx, const FormatRegistry& formats) const;
+  void DecodeJSON(json::Decoder& d, const json::Value& v);
+};
+
+}  // namespace models

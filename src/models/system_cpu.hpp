@@ -1,0 +1,30 @@
+// SystemCPU: the CPU payload a back-end returns.
+// Plain values with the operations listed in models/model.hpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "models/model.hpp"
+#include "pkg/errors/errors.hpp"
+#include "pkg/json/reader.hpp"
+
+namespace models {
+
+// CPU temperature (degrees Celsius) and load (percent).
+struct SystemCPU {
+  std::int64_t Temperature = 0;
+  std::int64_t Usage = 0;
+
+  bool operator==(const SystemCPU&) const = default;
+  std::string MarshalJSON() const;
+  void AppendJSON(std::string& out) const;
+  std::string MarshalBinary() const;
+  errors::Result<void> UnmarshalBinary(std::string_view bytes);
+  Validation Validate(const FormatRegistry& formats) const;
+  Validation ContextValidate(const ValidateContext& ctx, const FormatRegistry& formats) const;
+  void DecodeJSON(json::Decoder& d, const json::Value& v);
+};
+
+}  // namespace models

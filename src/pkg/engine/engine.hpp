@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,7 +62,12 @@ class Engine {
 // The recovery stage: an exception escaping the rest of the chain becomes a
 // report on standard error and status 500 with an empty body.
 Handler Recovery(bool debug);
-// The access logger: one line on standard output per request.
+// The access logger: one line on standard output per request, coloured
+// when standard output is a terminal and TERM is not "dumb".
 Handler AccessLogger();
+// Receives each access-log line whole, its line break(s) included.
+using LogWriter = std::function<void(std::string_view)>;
+// The access logger writing to out instead; colours only when asked.
+Handler AccessLogger(LogWriter out, bool colours = false);
 
 }  // namespace engine

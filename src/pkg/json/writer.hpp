@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,9 @@ class ObjectWriter {
 // {"error":"x","result":1}; an empty part ({} or []) adds nothing, an empty
 // view or the text null counts as absent. This is how a composed answer puts
 // its envelope keys first and "result" last.
-std::string Merge(std::initializer_list<std::string_view> parts);
+std::string Merge(std::span<const std::string_view> parts);
+inline std::string Merge(std::initializer_list<std::string_view> parts) {
+  return Merge(std::span<const std::string_view>(parts.begin(), parts.size()));
+}
 
 }  // namespace json

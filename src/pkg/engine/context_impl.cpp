@@ -258,8 +258,10 @@ asio::awaitable<void> ContextImpl::Send(std::string body) {
   }
   const std::string head = Head();
   const bool send_body = with_body && !HeadOnly();
-  if (co_await WriteRaw(head, send_body ? std::string_view(body) : std::string_view{}) && send_body)
-    sent_ = body.size();
+  const std::string_view out = send_body ? std::string_view(body) : std::string_view{};
+  // (g++ 12 miscompiles co_await inside && and ||: keep each on its own.)
+  const bool ok = co_await WriteRaw(head, out);
+  if (ok && send_body) sent_ = body.size();
 }
 
 asio::awaitable<bool> ContextImpl::WriteHeader() {
@@ -279,7 +281,10 @@ asio::awaitable<bool> ContextImpl::WriteHeader() {
 }
 
 asio::awaitable<bool> ContextImpl::Write(std::string_view data) {
-  if (!written_ && !co_await WriteHeader()) co_return false;
+  if (!written_) {
+    const bool ok = co_await WriteHeader();
+    if (!ok) co_return false;
+  }
   if (broken_) co_return false;
   if (HeadOnly() || !BodyAllowed() || data.empty()) co_return true;
   if (!co_await WriteRaw({}, data)) co_return false;
@@ -288,7 +293,10 @@ asio::awaitable<bool> ContextImpl::Write(std::string_view data) {
 }
 
 asio::awaitable<bool> ContextImpl::WriteFile(int fd, std::uint64_t offset, std::uint64_t length) {
-  if (!written_ && !co_await WriteHeader()) co_return false;
+  if (!written_) {
+    const bool ok = co_await WriteHeader();
+    if (!ok) co_return false;
+  }
   if (broken_) co_return false;
   if (HeadOnly() || !BodyAllowed() || length == 0) co_return true;
   const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kFilePiece));

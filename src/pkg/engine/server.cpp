@@ -169,6 +169,8 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string peer
       if (ec) {
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
           co_await Reject(socket, 11, http::status::request_header_fields_too_large);
+        else if (ec == http::error::bad_version)
+          co_await Reject(socket, 11, http::status::http_version_not_supported);
         else if (IsHttpError(ec) && ec != http::error::end_of_stream &&
                  ec != http::error::partial_message)
           co_await Reject(socket, 11, http::status::bad_request);

@@ -23,19 +23,19 @@ namespace models {
 // One entry of a directory listing. Every key is left out when empty, so a
 // regular file with mode 0 has no "mode".
 struct FileBasicEntry {
-  std::string DisplayName;
-  models::FileType FileType;
-  models::IconType IconType;
-  std::string Link;
-  models::FileMode Mode;
-  models::ModifiedTick ModifiedTick;
-  models::ModifiedTime ModifiedTime;
-  models::FileName Name;
+  std::string DisplayName{};
+  models::FileType FileType{};
+  models::IconType IconType{};
+  std::string Link{};
+  models::FileMode Mode{};
+  models::ModifiedTick ModifiedTick{};
+  models::ModifiedTime ModifiedTime{};
+  models::FileName Name{};
   bool Readonly = false;
-  models::FileRights Rights;
-  std::string RootPath;
-  models::FileSize Size;
-  std::string TimeTag;
+  models::FileRights Rights{};
+  std::string RootPath{};
+  models::FileSize Size{};
+  std::string TimeTag{};
 
   bool operator==(const FileBasicEntry&) const = default;
   std::string MarshalJSON() const;

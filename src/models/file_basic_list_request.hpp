@@ -18,11 +18,11 @@ namespace models {
 // The listing request body. Only Path is used; the rest is read (so a
 // value of the wrong type still fails the request) and ignored.
 struct FileBasicListRequest {
-  models::FileFilter Filter;
-  models::FileOrder Order;
-  std::string OrderBy;
-  models::FilePath Path;
-  std::string Search;
+  models::FileFilter Filter{};
+  models::FileOrder Order{};
+  std::string OrderBy{};
+  models::FilePath Path{};
+  std::string Search{};
   bool ShowHidden = false;
 
   bool operator==(const FileBasicListRequest&) const = default;

@@ -18,7 +18,7 @@ namespace models {
 // The entries of one directory. "entries" is never left out: an absent list
 // is written null, an empty directory [].
 struct FileBasicListResponseResult {
-  std::optional<std::vector<FileBasicEntry>> Entries;
+  std::optional<std::vector<FileBasicEntry>> Entries{};
 
   bool operator==(const FileBasicListResponseResult&) const = default;
   std::string MarshalJSON() const;
@@ -35,10 +35,10 @@ struct FileBasicListResponseResult {
 // "result". The JSON text is the envelope and {"result":...} merged, envelope
 // keys first; with an empty envelope it is {"result":...} alone.
 struct FileBasicListResponse {
-  std::string Error;
+  std::string Error{};
   std::int64_t Scope = 0;
   std::int64_t Success = 0;
-  std::optional<FileBasicListResponseResult> Result;
+  std::optional<FileBasicListResponseResult> Result{};
 
   bool operator==(const FileBasicListResponse&) const = default;
   std::string MarshalJSON() const;

@@ -11,7 +11,7 @@
 namespace models {
 
 struct FileFilter {
-  std::string value;
+  std::string value{};
 
   bool operator==(const FileFilter&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

@@ -11,7 +11,7 @@
 namespace models {
 
 struct FileName {
-  std::string value;
+  std::string value{};
 
   bool operator==(const FileName&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

@@ -23,7 +23,7 @@ struct FileOrder {
   // The allowed values, in the order validation messages list them.
   static constexpr std::array<std::string_view, 4> kValues{kDate, kSize, kFiletype, kFilename};
 
-  std::string value;
+  std::string value{};
 
   bool operator==(const FileOrder&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

@@ -11,7 +11,7 @@
 namespace models {
 
 struct FilePath {
-  std::string value;
+  std::string value{};
 
   bool operator==(const FilePath&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

@@ -11,7 +11,7 @@
 namespace models {
 
 struct FileRights {
-  std::string value;
+  std::string value{};
 
   bool operator==(const FileRights&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

@@ -11,7 +11,7 @@
 namespace models {
 
 struct FileSize {
-  std::string value;
+  std::string value{};
 
   bool operator==(const FileSize&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

@@ -21,7 +21,7 @@ struct FileType {
   // The allowed values, in the order validation messages list them.
   static constexpr std::array<std::string_view, 2> kValues{kFile, kDir};
 
-  std::string value;
+  std::string value{};
 
   bool operator==(const FileType&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

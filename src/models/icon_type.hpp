@@ -23,9 +23,10 @@ struct IconType {
   static constexpr std::string_view kDoc = "doc";
   static constexpr std::string_view kOther = "other";
   // The allowed values, in the order validation messages list them.
-  static constexpr std::array<std::string_view, 6> kValues{kArchive, kImage, kVideo, kMusic, kDoc, kOther};
+  static constexpr std::array<std::string_view, 6> kValues{kArchive, kImage, kVideo,
+                                                           kMusic,   kDoc,   kOther};
 
-  std::string value;
+  std::string value{};
 
   bool operator==(const IconType&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

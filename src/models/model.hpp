@@ -17,8 +17,8 @@
 // gives no bytes.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -44,11 +44,11 @@ struct ValidationError {
   static constexpr std::int32_t kCompositeCode = 422;
 
   std::int32_t code = kEnumFailCode;
-  std::string name;
-  std::string in;
-  std::string value;
-  std::vector<std::string> values;
-  std::string message;
+  std::string name{};
+  std::string in{};
+  std::string value{};
+  std::vector<std::string> values{};
+  std::string message{};
   bool composite = false;
   std::vector<ValidationError> errors;  // composite only
 

@@ -11,7 +11,7 @@
 namespace models {
 
 struct ModifiedTick {
-  std::string value;
+  std::string value{};
 
   bool operator==(const ModifiedTick&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

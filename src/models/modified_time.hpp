@@ -11,7 +11,7 @@
 namespace models {
 
 struct ModifiedTime {
-  std::string value;
+  std::string value{};
 
   bool operator==(const ModifiedTime&) const = default;
   Validation Validate(const FormatRegistry& formats) const;

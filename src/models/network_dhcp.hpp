@@ -14,10 +14,10 @@ namespace models {
 
 // One LAN client.
 struct NetworkDhcp {
-  std::string Expires;
-  std::string Hostname;
-  std::string IPAddr;
-  std::string MacAddr;
+  std::string Expires{};
+  std::string Hostname{};
+  std::string IPAddr{};
+  std::string MacAddr{};
 
   bool operator==(const NetworkDhcp&) const = default;
   std::string MarshalJSON() const;

@@ -17,15 +17,15 @@ namespace models {
 // The default route's interface and addresses. "dnsList" is never left out:
 // an absent list is written null, an empty one [].
 struct NetworkStatus {
-  std::string DefaultInterface;
-  std::optional<std::vector<std::string>> DNSList;
-  std::string DNSProto;
-  std::string Gateway;
-  std::string IPV4;
-  std::string IPV6;
-  std::string MacAddr;
-  std::string NetworkInfo;
-  std::string Proto;
+  std::string DefaultInterface{};
+  std::optional<std::vector<std::string>> DNSList{};
+  std::string DNSProto{};
+  std::string Gateway{};
+  std::string IPV4{};
+  std::string IPV6{};
+  std::string MacAddr{};
+  std::string NetworkInfo{};
+  std::string Proto{};
 
   bool operator==(const NetworkStatus&) const = default;
   std::string MarshalJSON() const;

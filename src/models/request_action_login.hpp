@@ -14,8 +14,8 @@ namespace models {
 
 // The login request body.
 struct RequestActionLogin {
-  std::string Password;
-  std::string Username;
+  std::string Password{};
+  std::string Username{};
 
   bool operator==(const RequestActionLogin&) const = default;
   std::string MarshalJSON() const;

@@ -15,7 +15,7 @@ namespace models {
 
 // The login token handed out on success.
 struct ResponseActionLoginResult {
-  std::string Token;
+  std::string Token{};
 
   bool operator==(const ResponseActionLoginResult&) const = default;
   std::string MarshalJSON() const;
@@ -32,10 +32,10 @@ struct ResponseActionLoginResult {
 // "result". The JSON text is the envelope and {"result":...} merged, envelope
 // keys first; with an empty envelope it is {"result":...} alone.
 struct ResponseActionLogin {
-  std::string Error;
+  std::string Error{};
   std::int64_t Scope = 0;
   std::int64_t Success = 0;
-  std::optional<ResponseActionLoginResult> Result;
+  std::optional<ResponseActionLoginResult> Result{};
 
   bool operator==(const ResponseActionLogin&) const = default;
   std::string MarshalJSON() const;

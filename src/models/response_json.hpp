@@ -16,7 +16,7 @@ namespace models {
 // "success" (-1 handler failure, -1001 login refused), each left out when
 // empty. A bare envelope is a failure answer; the empty one is written {}.
 struct ResponseJSON {
-  std::string Error;
+  std::string Error{};
   std::int64_t Scope = 0;
   std::int64_t Success = 0;
 

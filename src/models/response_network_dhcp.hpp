@@ -21,10 +21,10 @@ namespace models {
 // "result". The JSON text is the envelope and {"result":...} merged, envelope
 // keys first; with an empty envelope it is {"result":...} alone.
 struct ResponseNetworkDhcp {
-  std::string Error;
+  std::string Error{};
   std::int64_t Scope = 0;
   std::int64_t Success = 0;
-  std::optional<std::vector<NetworkDhcp>> Result;
+  std::optional<std::vector<NetworkDhcp>> Result{};
 
   bool operator==(const ResponseNetworkDhcp&) const = default;
   std::string MarshalJSON() const;

@@ -19,10 +19,10 @@ namespace models {
 // "result". The JSON text is the envelope and {"result":...} merged, envelope
 // keys first; with an empty envelope it is {"result":...} alone.
 struct ResponseSystemCPU {
-  std::string Error;
+  std::string Error{};
   std::int64_t Scope = 0;
   std::int64_t Success = 0;
-  std::optional<SystemCPU> Result;
+  std::optional<SystemCPU> Result{};
 
   bool operator==(const ResponseSystemCPU&) const = default;
   std::string MarshalJSON() const;

@@ -19,10 +19,10 @@ namespace models {
 // "result". The JSON text is the envelope and {"result":...} merged, envelope
 // keys first; with an empty envelope it is {"result":...} alone.
 struct ResponseSystemInfo {
-  std::string Error;
+  std::string Error{};
   std::int64_t Scope = 0;
   std::int64_t Success = 0;
-  std::optional<SystemInfo> Result;
+  std::optional<SystemInfo> Result{};
 
   bool operator==(const ResponseSystemInfo&) const = default;
   std::string MarshalJSON() const;

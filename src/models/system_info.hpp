@@ -15,13 +15,13 @@ namespace models {
 // The host's identity: architecture, local time text, names, versions and
 // uptime in seconds.
 struct SystemInfo {
-  std::string Arch;
-  std::string Date;
-  std::string Hostname;
-  std::string KernelVersion;
-  std::string Os;
-  std::string Platform;
-  std::string PlatformVersion;
+  std::string Arch{};
+  std::string Date{};
+  std::string Hostname{};
+  std::string KernelVersion{};
+  std::string Os{};
+  std::string Platform{};
+  std::string PlatformVersion{};
   std::uint64_t Uptime = 0;
 
   bool operator==(const SystemInfo&) const = default;

@@ -156,12 +156,18 @@ errors::Error SyntaxError(const bj::error_code& ec) {
 
 std::string_view KindName(Value::Kind kind) {
   switch (kind) {
-    case Value::Kind::kNull: return "null";
-    case Value::Kind::kBool: return "bool";
-    case Value::Kind::kNumber: return "number";
-    case Value::Kind::kString: return "string";
-    case Value::Kind::kArray: return "array";
-    case Value::Kind::kObject: return "object";
+    case Value::Kind::kNull:
+      return "null";
+    case Value::Kind::kBool:
+      return "bool";
+    case Value::Kind::kNumber:
+      return "number";
+    case Value::Kind::kString:
+      return "string";
+    case Value::Kind::kArray:
+      return "array";
+    case Value::Kind::kObject:
+      return "object";
   }
   return "value";
 }
@@ -171,26 +177,46 @@ std::string_view KindName(Value::Kind kind) {
 char32_t Fold(char32_t r) {
   if (r < 0x80) return (r >= 'A' && r <= 'Z') ? r + 0x20 : r;
   switch (r) {
-    case 0x00B5: return 0x03BC;  // micro sign -> mu
-    case 0x0178: return 0x00FF;
-    case 0x017F: return 's';     // long s
-    case 0x212A: return 'k';     // Kelvin sign
-    case 0x212B: return 0x00E5;  // Angstrom sign
-    case 0x2126: return 0x03C9;  // Ohm sign
-    case 0x0386: return 0x03AC;
-    case 0x038C: return 0x03CC;
-    case 0x03C2: return 0x03C3;  // final sigma
-    case 0x03D0: return 0x03B2;
-    case 0x03D1: return 0x03B8;
-    case 0x03F4: return 0x03B8;
-    case 0x03D5: return 0x03C6;
-    case 0x03D6: return 0x03C0;
-    case 0x03F0: return 0x03BA;
-    case 0x03F1: return 0x03C1;
-    case 0x03F5: return 0x03B5;
-    case 0x0345: return 0x03B9;
-    case 0x1FBE: return 0x03B9;
-    case 0x04C0: return 0x04CF;
+    case 0x00B5:
+      return 0x03BC;  // micro sign -> mu
+    case 0x0178:
+      return 0x00FF;
+    case 0x017F:
+      return 's';  // long s
+    case 0x212A:
+      return 'k';  // Kelvin sign
+    case 0x212B:
+      return 0x00E5;  // Angstrom sign
+    case 0x2126:
+      return 0x03C9;  // Ohm sign
+    case 0x0386:
+      return 0x03AC;
+    case 0x038C:
+      return 0x03CC;
+    case 0x03C2:
+      return 0x03C3;  // final sigma
+    case 0x03D0:
+      return 0x03B2;
+    case 0x03D1:
+      return 0x03B8;
+    case 0x03F4:
+      return 0x03B8;
+    case 0x03D5:
+      return 0x03C6;
+    case 0x03D6:
+      return 0x03C0;
+    case 0x03F0:
+      return 0x03BA;
+    case 0x03F1:
+      return 0x03C1;
+    case 0x03F5:
+      return 0x03B5;
+    case 0x0345:
+      return 0x03B9;
+    case 0x1FBE:
+      return 0x03B9;
+    case 0x04C0:
+      return 0x04CF;
   }
   if (r >= 0x00C0 && r <= 0x00DE && r != 0x00D7) return r + 0x20;
   if (r >= 0x0100 && r <= 0x017E) {

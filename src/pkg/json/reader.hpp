@@ -48,7 +48,7 @@ struct Value {
   bool boolean = false;
   // kString: the decoded text (valid UTF-8); kNumber: the literal as written.
   std::string text;
-  std::vector<Value> items;                             // kArray
+  std::vector<Value> items;                            // kArray
   std::vector<std::pair<std::string, Value>> members;  // kObject, document order
 };
 
@@ -115,10 +115,8 @@ class Decoder {
   }
 
   template <class T>
-    requires requires(T& t, Decoder& d, const Value& v) { t.DecodeJSON(d, v); }
-  void Read(const Value& v, T& out) {
-    out.DecodeJSON(*this, v);
-  }
+  requires requires(T& t, Decoder& d, const Value& v) { t.DecodeJSON(d, v); }
+  void Read(const Value& v, T& out) { out.DecodeJSON(*this, v); }
 
   // Walks an object's members in document order and calls
   // set(field_index, member_value) for each key that matches keys[index].

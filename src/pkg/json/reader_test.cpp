@@ -21,11 +21,21 @@ struct Login {
                                                  "tags"};
     d.Object(v, "Login", kKeys, [&](std::size_t field, const json::Value& m) {
       switch (field) {
-        case 0: d.Read(m, username); break;
-        case 1: d.Read(m, password); break;
-        case 2: d.Read(m, count); break;
-        case 3: d.Read(m, flag); break;
-        case 4: d.Read(m, tags); break;
+        case 0:
+          d.Read(m, username);
+          break;
+        case 1:
+          d.Read(m, password);
+          break;
+        case 2:
+          d.Read(m, count);
+          break;
+        case 3:
+          d.Read(m, flag);
+          break;
+        case 4:
+          d.Read(m, tags);
+          break;
       }
     });
   }
@@ -82,17 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Accepted shapes.
         BodyCase{"Object", R"({"username":"admin","password":"pw"})", "", "admin", "pw"},
-        BodyCase{"Null", " null ", ""},
-        BodyCase{"EmptyObject", "{}", ""},
+        BodyCase{"Null", " null ", ""}, BodyCase{"EmptyObject", "{}", ""},
         BodyCase{"Escapes", R"({"username":"a\"\\\/\b\u00e9\ud83d\ude00"})", "",
                  "a\"\\/\b\xC3\xA9\xF0\x9F\x98\x80"},
         BodyCase{"NumbersAndBool", R"({"count":-42,"showHidden":true})", "", "", "", -42, true},
         // Keys: exact, else folded; later duplicates win; unknown ones ignored.
         BodyCase{"UpperCaseKeys", R"({"USERNAME":"a","PassWord":"b"})", "", "a", "b"},
-        BodyCase{"KelvinAndLongS", "{\"u\xC5\xBF" "ername\":\"a\",\"showHidden\":false,"
-                                   "\"\xE2\x84\xAA\":1}", "", "a"},
+        BodyCase{"KelvinAndLongS",
+                 "{\"u\xC5\xBF"
+                 "ername\":\"a\",\"showHidden\":false,"
+                 "\"\xE2\x84\xAA\":1}",
+                 "", "a"},
         BodyCase{"DottedIIsNotI", "{\"usernam\xC4\xB0\":\"a\"}", ""},
-        BodyCase{"DuplicateLaterWins", R"({"username":"a","USERNAME":"b","username":"c"})", "", "c"},
+        BodyCase{"DuplicateLaterWins", R"({"username":"a","USERNAME":"b","username":"c"})", "",
+                 "c"},
         BodyCase{"UnknownKeys", R"({"other":[1,{"x":null}],"username":"a"})", "", "a"},
         BodyCase{"NullLeavesField", R"({"username":null,"count":null})", ""},
         // Only the first value counts.
@@ -102,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"InvalidUtf8", "{\"username\":\"a\xFF\xE4\xBD\",\"password\":\"\xC3\xA9\"}", "",
                  "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xC3\xA9"},
         // End of input.
-        BodyCase{"Empty", "", "EOF"},
-        BodyCase{"WhiteSpaceOnly", " \r\n\t ", "EOF"},
+        BodyCase{"Empty", "", "EOF"}, BodyCase{"WhiteSpaceOnly", " \r\n\t ", "EOF"},
         BodyCase{"Truncated", R"({"username":"ad)", "unexpected EOF"},
         BodyCase{"TruncatedAfterSpace", "  {", "unexpected EOF"},
         BodyCase{"TruncatedLiteral", "nul", "unexpected EOF"},
@@ -119,12 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(json: cannot unmarshal string into field "showHidden" of type bool)"},
         BodyCase{"FractionForInt", R"({"count":1.5})",
                  R"(json: cannot unmarshal number 1.5 into field "count" of type int64)"},
-        BodyCase{"OverflowForInt", R"({"count":9223372036854775808})",
-                 R"(json: cannot unmarshal number 9223372036854775808 into field "count" of type int64)"},
+        BodyCase{
+            "OverflowForInt", R"({"count":9223372036854775808})",
+            R"(json: cannot unmarshal number 9223372036854775808 into field "count" of type int64)"},
         BodyCase{"TextForList", R"({"tags":"a"})",
                  R"(json: cannot unmarshal string into field "tags" of type array)"},
         BodyCase{"ArrayForRecord", "[1]", "json: cannot unmarshal array into value of type Login"},
-        BodyCase{"StringForRecord", R"("x")", "json: cannot unmarshal string into value of type Login"}),
+        BodyCase{"StringForRecord", R"("x")",
+                 "json: cannot unmarshal string into value of type Login"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(StreamReaderTest, TypeErrorStillReadsRemainingKeys) {
@@ -135,7 +149,8 @@ TEST(StreamReaderTest, TypeErrorStillReadsRemainingKeys) {
   Login login;
   errors::Result<void> r = json::Decode(*v, login);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, R"(json: cannot unmarshal number into field "username" of type string)");
+  EXPECT_EQ(r.error().message,
+            R"(json: cannot unmarshal number into field "username" of type string)");
   EXPECT_EQ(login.password, "p");
   EXPECT_TRUE(login.flag);
 }
@@ -202,22 +217,20 @@ TEST(EqualFoldTest, SimpleFolding) {
     std::string a, b;
     bool equal;
   } const cases[] = {
-      {"path", "PATH", true},
-      {"path", "pAtH", true},
-      {"path", "pat", false},
-      {"k", "\xE2\x84\xAA", true},           // Kelvin sign
-      {"s", "\xC5\xBF", true},               // long s
-      {"\xC3\xA9", "\xC3\x89", true},        // é É
-      {"\xC3\xBF", "\xC5\xB8", true},        // ÿ Ÿ
-      {"\xCF\x83", "\xCE\xA3", true},        // σ Σ
-      {"\xCF\x82", "\xCE\xA3", true},        // ς Σ
-      {"\xD0\xB4", "\xD0\x94", true},        // д Д
-      {"\xD1\x91", "\xD0\x81", true},        // ё Ё
-      {"\xC4\x81", "\xC4\x80", true},        // ā Ā
-      {"\xC5\xBA", "\xC5\xB9", true},        // ź Ź (odd upper)
-      {"i", "\xC4\xB0", false},              // İ has no simple fold
-      {"i", "\xC4\xB1", false},              // ı neither
-      {"\xFF", "\xFE", false},               // stray bytes equal only themselves
+      {"path", "PATH", true},         {"path", "pAtH", true},
+      {"path", "pat", false},         {"k", "\xE2\x84\xAA", true},  // Kelvin sign
+      {"s", "\xC5\xBF", true},                                      // long s
+      {"\xC3\xA9", "\xC3\x89", true},                               // é É
+      {"\xC3\xBF", "\xC5\xB8", true},                               // ÿ Ÿ
+      {"\xCF\x83", "\xCE\xA3", true},                               // σ Σ
+      {"\xCF\x82", "\xCE\xA3", true},                               // ς Σ
+      {"\xD0\xB4", "\xD0\x94", true},                               // д Д
+      {"\xD1\x91", "\xD0\x81", true},                               // ё Ё
+      {"\xC4\x81", "\xC4\x80", true},                               // ā Ā
+      {"\xC5\xBA", "\xC5\xB9", true},                               // ź Ź (odd upper)
+      {"i", "\xC4\xB0", false},                                     // İ has no simple fold
+      {"i", "\xC4\xB1", false},                                     // ı neither
+      {"\xFF", "\xFE", false},  // stray bytes equal only themselves
       {"\xFF", "\xFF", true},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,87 @@
+#include "models/response_action_login.hpp"
+
+#include "models/response_json.hpp"
+#include "pkg/json/writer.hpp"
+
+namespace models {
+
+std::string ResponseActionLoginResult::MarshalJSON() const {
+  std::string out;
+  AppendJSON(out);
+  return out;
+}
+
+void ResponseActionLoginResult::AppendJSON(std::string& out) const {
+  json::ObjectWriter o(out);
+  o.String("token", Token);
+  o.Close();
+}
+
+std::string ResponseActionLoginResult::MarshalBinary() const { return MarshalJSON(); }
+
+errors::Result<void> ResponseActionLoginResult::UnmarshalBinary(std::string_view bytes) {
+  return UnmarshalRecord(bytes, *this);
+}
+
+Validation ResponseActionLoginResult::Validate(const FormatRegistry&) const { return {}; }
+
+Validation ResponseActionLoginResult::ContextValidate(const ValidateContext&,
+                                                      const FormatRegistry&) const {
+  return {};
+}
+
+void ResponseActionLoginResult::DecodeJSON(json::Decoder& d, const json::Value& v) {
+  static constexpr std::string_view kKeys[] = {"token"};
+  d.Object(v, "ResponseActionLoginResult", kKeys, [&](std::size_t field, const json::Value& m) {
+    (void)field;
+    d.Read(m, Token);
+  });
+}
+
+std::string ResponseActionLogin::MarshalJSON() const {
+  std::string out;
+  AppendJSON(out);
+  return out;
+}
+
+void ResponseActionLogin::AppendJSON(std::string& out) const {
+  const std::string envelope = ResponseJSON{Error, Scope, Success}.MarshalJSON();
+  std::string result;
+  {
+    json::ObjectWriter o(result);
+    if (Result) Result->AppendJSON(o.Key("result"));
+    o.Close();
+  }
+  out += json::Merge({envelope, result});
+}
+
+std::string ResponseActionLogin::MarshalBinary() const { return MarshalJSON(); }
+
+errors::Result<void> ResponseActionLogin::UnmarshalJSON(std::string_view text) {
+  return UnmarshalComposed(text, "ResponseActionLogin", *this);
+}
+
+errors::Result<void> ResponseActionLogin::UnmarshalBinary(std::string_view bytes) {
+  ResponseActionLogin fresh;
+  if (errors::Result<void> r = fresh.UnmarshalJSON(TrimNUL(bytes)); !r) return r;
+  *this = std::move(fresh);
+  return {};
+}
+
+Validation ResponseActionLogin::Validate(const FormatRegistry& formats) const {
+  if (!Result) return {};
+  Validation r = Result->Validate(formats);
+  if (r) return {};
+  ValidationError e = std::move(r).error();
+  e.ValidateName("result");
+  std::vector<ValidationError> failures;
+  failures.push_back(std::move(e));
+  return std::unexpected(ValidationError::Composite(std::move(failures)));
+}
+
+Validation ResponseActionLogin::ContextValidate(const ValidateContext&,
+                                                const FormatRegistry&) const {
+  return {};
+}
+
+}  // namespace models

@@ -316,7 +316,9 @@ asio::awaitable<void> ServeContent(engine::Context& ctx, int fd, const struct st
 
   // A file that changes or fails while it is sent simply ends the answer:
   // the status and length are already on the wire.
-  if (!co_await ctx.WriteHeader() || ctx.Method() == "HEAD") co_return;
+  // (No co_await inside an if condition: g++ 12 miscompiles it.)
+  bool ok = co_await ctx.WriteHeader();
+  if (!ok || ctx.Method() == "HEAD") co_return;
   if (parts.empty()) {
     const ByteRange whole = ranges.empty() ? ByteRange{0, size} : ranges[0];
     co_await ctx.WriteFile(fd, static_cast<std::uint64_t>(whole.start),
@@ -324,10 +326,12 @@ asio::awaitable<void> ServeContent(engine::Context& ctx, int fd, const struct st
     co_return;
   }
   for (const Part& p : parts) {
-    if (!co_await ctx.Write(p.head)) co_return;
-    if (!co_await ctx.WriteFile(fd, static_cast<std::uint64_t>(p.range.start),
-                                static_cast<std::uint64_t>(p.range.length)))
-      co_return;
+    ok = co_await ctx.Write(p.head);
+    if (ok) {
+      ok = co_await ctx.WriteFile(fd, static_cast<std::uint64_t>(p.range.start),
+                                  static_cast<std::uint64_t>(p.range.length));
+    }
+    if (!ok) co_return;
   }
   co_await ctx.Write(tail);
 }

@@ -1,0 +1,50 @@
+#include "server/router/router.hpp"
+
+#include "server/api/action.hpp"
+#include "server/middleware/is_login.hpp"
+
+namespace router {
+
+boost::asio::awaitable<void> Root(engine::Context& ctx) {
+  co_await ctx.Send(200, "application/json; charset=utf-8", "{}");
+}
+
+std::unique_ptr<engine::Engine> newReleaseRouter() {
+  auto e = std::make_unique<engine::Engine>(engine::Mode::kRelease);
+  e->Use(engine::Recovery(false));
+  return e;
+}
+
+std::unique_ptr<engine::Engine> newDebugRouter() { return engine::Engine::Default(); }
+
+std::unique_ptr<engine::Engine> newRouter(bool debug) {
+  return debug ? newDebugRouter() : newReleaseRouter();
+}
+
+std::unique_ptr<engine::Engine> BuildRouter(bool debug) {
+  auto e = newRouter(debug);
+  for (const char* method :
+       {"GET", "POST", "PUT", "PATCH", "HEAD", "OPTIONS", "DELETE", "CONNECT", "TRACE"})
+    e->Handle(method, "/", "server::router::Root", Root);
+  // One line per later route, in table order; each registration replaces its
+  // line, e.g. e->Handle("POST", "/api/action/login", "server::api::ActionLoginPOST",
+  // api::ActionLoginPOST);
+  e->Handle("POST", "/api/action/login", "server::api::ActionLoginPOST", api::ActionLoginPOST);
+  // Everything registered below, and every unmatched request, passes the gate.
+  e->Use(middleware::IsLogin());
+  // ROUTE: GET /api/system/memory -> api::SystemMemoryGET
+  // ROUTE: GET /api/system/cpu -> api::SystemCpuGET
+  // ROUTE: GET /api/system/info -> api::SystemInfoGET
+  // ROUTE: GET /api/network/status -> api::NetworkStatusGET
+  // ROUTE: GET /api/network/dhcp -> api::NetworkDhcpGET
+  // ROUTE: POST /api/file/basic/list/ (trailing slash kept) -> api::FileBasicListPOST
+  // ROUTE: GET /fileserve/*filepath -> api::FileBasicDownload
+  return e;
+}
+
+errors::Error NewRouter(bool debug, std::string address) {
+  auto e = BuildRouter(debug);
+  return e->Run(address);
+}
+
+}  // namespace router

@@ -45,7 +45,8 @@ class EngineTest : public ::testing::Test {
 TEST_F(EngineTest, MatchesDecodedPathAndCatchAll) {
   engine_.Handle("GET", "/api/x", "x", Text("x"));
   engine_.Handle("GET", "/fileserve/*filepath", "files", [](Context& ctx) -> asio::awaitable<void> {
-    co_await ctx.Send(200, "text/plain", "[" + std::string(ctx.Param("filepath")) + "]");
+    std::string body = "[" + std::string(ctx.Param("filepath")) + "]";
+    co_await ctx.Send(200, "text/plain", std::move(body));
   });
   Serve();
   struct Case {

@@ -7,9 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "pkg/engine/testing/http_client.hpp"
 
@@ -410,6 +416,76 @@ TEST_F(EngineTest, MalformedRequestsGet400AndClose) {
     EXPECT_EQ(all[0].Header("Connection"), "close") << c.name;
   }
   EXPECT_EQ(Get(port_, "/").body, "root");  // still serving
+}
+
+TEST_F(EngineTest, WriteFileSendsTheRangeAndClosesWhenTheFileIsShort) {
+  char path[] = "/tmp/engine_test_XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  auto send_file = [fd](std::uint64_t offset, std::uint64_t length) -> Handler {
+    return [=](Context& ctx) -> asio::awaitable<void> {
+      ctx.ResponseHeaders().set("Content-Length", std::to_string(length));
+      co_await ctx.WriteFile(fd, offset, length);
+    };
+  };
+  engine_.Handle("GET", "/part", "part", send_file(10, 70000));
+  engine_.Handle("HEAD", "/part", "part", send_file(10, 70000));
+  engine_.Handle("GET", "/short", "short", send_file(99990, 20));
+  engine_.Handle("GET", "/ok", "ok", Text("ok"));
+  Serve();
+
+  auto all = ExchangeAll(port_, "GET /part HTTP/1.1\r\nHost: h\r\n\r\n"
+                                "GET /ok HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].body, content.substr(10, 70000));
+  EXPECT_EQ(all[1].body, "ok");
+
+  const auto head = Exchange(port_, BuildRequest("HEAD", "/part"), /*head_only=*/true);
+  EXPECT_EQ(head.Header("Content-Length"), "70000");
+  EXPECT_TRUE(head.raw.ends_with("\r\n\r\n"));
+
+  // Ten bytes short of the promised length: the connection must end there.
+  all = ExchangeAll(port_, "GET /short HTTP/1.1\r\nHost: h\r\n\r\n"
+                           "GET /ok HTTP/1.1\r\nHost: h\r\n\r\n");
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].body, content.substr(99990));
+  ::close(fd);
+  ::unlink(path);
+}
+
+// Child processes started by handlers must not inherit the listener or the
+// client connections.
+TEST_F(EngineTest, SocketsAreCloseOnExec) {
+  engine_.Handle("GET", "/", "root", Text("root"));
+  Serve();
+  auto sockets = [] {
+    std::vector<int> out;
+    DIR* dir = ::opendir("/proc/self/fd");
+    while (dirent* e = ::readdir(dir)) {
+      const int fd = std::atoi(e->d_name);
+      struct stat st {};
+      if (fd > 2 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) out.push_back(fd);
+    }
+    ::closedir(dir);
+    return out;
+  };
+  const std::size_t before = sockets().size();
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port_);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // The server's end appears once accepted.
+  for (int i = 0; i < 200 && sockets().size() < before + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto all = sockets();
+  EXPECT_GE(all.size(), before + 2);
+  for (int fd : all) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "fd " << fd;
+  ::close(client);
 }
 
 // ---- listening -------------------------------------------------------------

@@ -60,7 +60,6 @@ class Parser {
   std::string Help() const;
 
  private:
-  struct Entry;
   std::string program_;
   std::vector<Option> options_;
   int width_ = 80;

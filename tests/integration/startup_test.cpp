@@ -133,6 +133,27 @@ TEST(Startup, ServesTheRootRouteSilently) {
   EXPECT_EQ(agent->Stderr(), "");
 }
 
+TEST(Startup, RestartLogsEveryoneOut) {
+  auto first = AgentProcess::Serve();
+  ASSERT_TRUE(first->listening()) << first->Stderr();
+  auto login = engine::testing::Post(
+      first->port(), "/api/action/login",
+      std::string(R"({"username":")") + AgentProcess::kUsername + R"(","password":")" +
+          AgentProcess::kPassword + R"("})");
+  const std::string set_cookie = login.Header("Set-Cookie");
+  ASSERT_TRUE(set_cookie.starts_with("auth=")) << login.raw;
+  const engine::testing::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+
+  // Past the gate an unknown path is a plain 404; a refused cookie gets the
+  // gate's answer instead.
+  EXPECT_EQ(engine::testing::Get(first->port(), "/no/such/path", cookie).status, 404);
+  auto second = AgentProcess::Serve();
+  ASSERT_TRUE(second->listening()) << second->Stderr();
+  auto refused = engine::testing::Get(second->port(), "/no/such/path", cookie);
+  EXPECT_EQ(refused.status, 200);
+  EXPECT_EQ(refused.body, "{\"error\":\"请先登录\",\"success\":-1001}");
+}
+
 TEST(Startup, ListensOnBracketedIPv6Loopback) {
   const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in6 addr{};

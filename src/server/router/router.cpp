@@ -1,6 +1,9 @@
 #include "server/router/router.hpp"
 
 #include "server/api/action.hpp"
+#include "server/api/file.hpp"
+#include "server/api/network.hpp"
+#include "server/api/system.hpp"
 #include "server/middleware/is_login.hpp"
 
 namespace router {
@@ -32,13 +35,15 @@ std::unique_ptr<engine::Engine> BuildRouter(bool debug) {
   e->Handle("POST", "/api/action/login", "server::api::ActionLoginPOST", api::ActionLoginPOST);
   // Everything registered below, and every unmatched request, passes the gate.
   e->Use(middleware::IsLogin());
-  // ROUTE: GET /api/system/memory -> api::SystemMemoryGET
-  // ROUTE: GET /api/system/cpu -> api::SystemCpuGET
-  // ROUTE: GET /api/system/info -> api::SystemInfoGET
-  // ROUTE: GET /api/network/status -> api::NetworkStatusGET
-  // ROUTE: GET /api/network/dhcp -> api::NetworkDhcpGET
-  // ROUTE: POST /api/file/basic/list/ (trailing slash kept) -> api::FileBasicListPOST
-  // ROUTE: GET /fileserve/*filepath -> api::FileBasicDownload
+  e->Handle("GET", "/api/system/memory", "server::api::SystemMemoryGET", api::SystemMemoryGET);
+  e->Handle("GET", "/api/system/cpu", "server::api::SystemCpuGET", api::SystemCpuGET);
+  e->Handle("GET", "/api/system/info", "server::api::SystemInfoGET", api::SystemInfoGET);
+  e->Handle("GET", "/api/network/status", "server::api::NetworkStatusGET", api::NetworkStatusGET);
+  e->Handle("GET", "/api/network/dhcp", "server::api::NetworkDhcpGET", api::NetworkDhcpGET);
+  e->Handle("POST", "/api/file/basic/list/", "server::api::FileBasicListPOST",
+            api::FileBasicListPOST);
+  e->Handle("GET", "/fileserve/*filepath", "server::api::FileBasicDownload",
+            api::FileBasicDownload);
   return e;
 }
 

@@ -17,8 +17,11 @@ asio::awaitable<void> SendJSON(engine::Context& ctx, std::string body) {
 }
 
 asio::awaitable<void> WriteError(engine::Context& ctx, std::string text, std::int64_t success) {
-  co_await SendJSON(
-      ctx, models::ResponseJSON{.Error = std::move(text), .Success = success}.MarshalJSON());
+  // Built outside the co_await expression: g++ 12 destroys an aggregate
+  // temporary twice when it lives across a suspension.
+  std::string body =
+      models::ResponseJSON{.Error = std::move(text), .Success = success}.MarshalJSON();
+  co_await SendJSON(ctx, std::move(body));
 }
 
 asio::awaitable<errors::Result<json::Value>> ReadFirstValue(engine::Context& ctx) {

@@ -3,12 +3,18 @@
 // Every answer has status 200 and a compact JSON body; success or failure
 // shows in the body only.
 //
-//   co_await api::WriteJSON(ctx, models::ResponseSystemCPU{.Result = cpu});
+//   models::ResponseSystemCPU answer{.Result = cpu};
+//   co_await api::WriteJSON(ctx, answer);
 //   co_await api::WriteError(ctx, err.message, -1);   // {"error":"...","success":-1}
 //
 //   models::RequestActionLogin req;
 //   if (auto r = co_await api::ReadJSON(ctx, req); !r)
 //     co_return co_await api::WriteError(ctx, r.error().message, -1);
+//
+// Keep model temporaries out of co_await expressions (name them first, as
+// above): g++ 12 destroys an aggregate temporary twice when it lives across a
+// suspension, e.g. co_await api::WriteJSON(ctx, models::ResponseJSON{}) frees
+// twice.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>

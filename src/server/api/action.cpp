@@ -22,9 +22,14 @@ constexpr std::int64_t kCookieMaxAge = 2592000;
 }  // namespace
 
 boost::asio::awaitable<void> ActionLoginPOST(engine::Context& ctx) {
+  // Texts handed to a coroutine are named locals, never temporaries: g++ 12
+  // destroys a temporary that lives across a suspension twice.
   models::RequestActionLogin req;
-  if (auto r = co_await ReadJSON(ctx, req); !r) {
-    co_return co_await WriteError(ctx, r.error().message, -1);
+  errors::Result<void> read = co_await ReadJSON(ctx, req);
+  if (!read) {
+    std::string text = std::move(read).error().message;
+    co_await WriteError(ctx, std::move(text), -1);
+    co_return;
   }
 
   const config::Config& conf = global::Conf;
@@ -35,7 +40,11 @@ boost::asio::awaitable<void> ActionLoginPOST(engine::Context& ctx) {
     ok = co_await blocking::Run(
         [&] { return pass::Verify(req.Password, conf.Password).has_value(); });
   }
-  if (!ok) co_return co_await WriteError(ctx, "账号或密码错误", -1);
+  if (!ok) {
+    std::string text = "账号或密码错误";
+    co_await WriteError(ctx, std::move(text), -1);
+    co_return;
+  }
 
   std::string token = global::Signer.Encode(global::LoginID, "", "");
   cookie::Line line = cookie::Format({.name = "auth",

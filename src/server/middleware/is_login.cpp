@@ -22,8 +22,14 @@ bool LoggedIn(const engine::Context& ctx) {
 
 engine::Handler IsLogin() {
   return [](engine::Context& ctx) -> boost::asio::awaitable<void> {
-    if (!LoggedIn(ctx)) co_return co_await api::WriteError(ctx, "请先登录", -1001);
-    co_await ctx.Next();
+    if (LoggedIn(ctx)) {
+      co_await ctx.Next();
+      co_return;
+    }
+    // A named text, not a temporary: g++ 12 destroys a temporary that lives
+    // across a suspension twice.
+    std::string text = "请先登录";
+    co_await api::WriteError(ctx, std::move(text), -1001);
   };
 }
 

@@ -25,7 +25,8 @@ errors::Result<T> Await(Task<T> task) {
   asio::io_context io;
   std::optional<errors::Result<T>> result;
   asio::co_spawn(
-      io, [&]() -> asio::awaitable<void> { result.emplace(co_await std::move(task)); }, asio::detached);
+      io, [&]() -> asio::awaitable<void> { result.emplace(co_await std::move(task)); },
+      asio::detached);
   io.run();
   return std::move(*result);
 }
@@ -68,7 +69,8 @@ TEST_F(TreeTest, MemoryUsage) {
 
   // 625 of 1000 used: 62.5 truncates to 62.
   Make({{"proc/meminfo",
-         "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 kB\nSReclaimable: 25 kB\n"}});
+         "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 kB\nSReclaimable: 25 "
+         "kB\n"}});
   m = Await(Linux(At()).GetSystemMemory());
   ASSERT_TRUE(m) << m.error().message;
   EXPECT_EQ(m->Usage, 62);
@@ -128,13 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Idle counters between the samples: no use; no sensor: 0 degrees.
         CpuCase{"NoSensors", {{"proc/stat", kStat}}, {0, 0}, ""},
         // Without CPU lines the temperature is still read.
-        CpuCase{"NoStat", {{"sys/class/thermal/thermal_zone0/type", "x"},
-                           {"sys/class/thermal/thermal_zone0/temp", "51000"}}, {51, 0}, ""},
+        CpuCase{"NoStat",
+                {{"sys/class/thermal/thermal_zone0/type", "x"},
+                 {"sys/class/thermal/thermal_zone0/temp", "51000"}},
+                {51, 0},
+                ""},
         CpuCase{"Hottest", Hwmon({"40000", "45900", "-3000"}), {45, 0}, ""},
         CpuCase{"OnlyBelowZero", Hwmon({"-5000", "-2000"}), {0, 0}, ""},
         CpuCase{"NaNNeverHottest", Hwmon({"nan", "30000"}), {30, 0}, ""},
         CpuCase{"BeyondInt64", Hwmon({"1e30"}), {std::numeric_limits<std::int64_t>::max(), 0}, ""},
-        CpuCase{"OneUnreadable", Hwmon({"40000", "45000", "50000", kDirectory}), {},
+        CpuCase{"OneUnreadable",
+                Hwmon({"40000", "45000", "50000", kDirectory}),
+                {},
                 "Number of warnings: 1"}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -186,13 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A public uplink: IPV4 is the first non-loopback IPv4 of all
         // interfaces, and no hardware address is reported.
         StatusCase{"PublicWan",
-                   {kLo, {"wan", "0a:00:00:00:00:01", {"203.0.113.5/24"}},
+                   {kLo,
+                    {"wan", "0a:00:00:00:00:01", {"203.0.113.5/24"}},
                     {"br0", "0a:00:00:00:00:02", {"192.168.1.1/24"}}},
                    Want("wan", "203.0.113.5", "", "")},
         // Unique-local IPv6 is kept, global IPv6 never reported.
-        StatusCase{"Eth0",
-                   {kLo, {"eth0", "0a:1b:2c:3d:4e:5f", {"fd00::2/64", "2001:db8::2/64", "10.0.0.2/8"}}},
-                   Want("eth0", "10.0.0.2", "fd00::2", "0a:1b:2c:3d:4e:5f")},
+        StatusCase{
+            "Eth0",
+            {kLo, {"eth0", "0a:1b:2c:3d:4e:5f", {"fd00::2/64", "2001:db8::2/64", "10.0.0.2/8"}}},
+            Want("eth0", "10.0.0.2", "fd00::2", "0a:1b:2c:3d:4e:5f")},
         // The first private address ends the walk: later addresses and
         // interfaces are not looked at.
         StatusCase{"StopsAtFirstPrivate",
@@ -200,31 +209,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {"wan", "0a:00:00:00:00:02", {"192.168.9.9/24"}}},
                    Want("en0", "172.31.255.1", "", "0a:00:00:00:00:01")},
         // Shared, link-local and 172.32/12 are not private.
-        StatusCase{"NotPrivate",
-                   {kLo, {"eth0", "0a:00:00:00:00:01", {"100.64.0.1/10", "169.254.1.1/16", "172.32.0.1/16"}}},
-                   Want("eth0", "100.64.0.1", "", "")},
+        StatusCase{
+            "NotPrivate",
+            {kLo,
+             {"eth0", "0a:00:00:00:00:01", {"100.64.0.1/10", "169.254.1.1/16", "172.32.0.1/16"}}},
+            Want("eth0", "100.64.0.1", "", "")},
         // An IPv4-mapped address counts as IPv4.
-        StatusCase{"Mapped", {{"wan6", "0a:00:00:00:00:03", {"::ffff:192.168.0.9/120"}}},
+        StatusCase{"Mapped",
+                   {{"wan6", "0a:00:00:00:00:03", {"::ffff:192.168.0.9/120"}}},
                    Want("wan6", "192.168.0.9", "", "0a:00:00:00:00:03")},
         // A later unique-local address, on a later interface, overwrites;
         // the text is the compressed lower-case form.
-        StatusCase{"UniqueLocalOverwrites",
-                   {{"eth0", "", {"fd00::1/64"}}, {"wan", "", {"FD12:0:0:0:0:0:0:2/64", "fe80::1/64"}}},
-                   Want("wan", "", "fd12::2", "")},
+        StatusCase{
+            "UniqueLocalOverwrites",
+            {{"eth0", "", {"fd00::1/64"}}, {"wan", "", {"FD12:0:0:0:0:0:0:2/64", "fe80::1/64"}}},
+            Want("wan", "", "fd12::2", "")},
         // Unparsable entries are skipped, in the walk and in the fallback.
         StatusCase{"Unparsable",
-                   {{"eth0", "0a:00:00:00:00:01",
+                   {{"eth0",
+                     "0a:00:00:00:00:01",
                      {"junk", "10.0.0.1", "10.0.0.1/33", "fe80::1%eth0/64", "192.168.0.1/24"}}},
                    Want("eth0", "192.168.0.1", "", "0a:00:00:00:00:01")},
         // Names match exactly.
-        StatusCase{"CaseSensitive", {kLo, {"ETH0", "0a:00:00:00:00:01", {"10.1.1.1/8"}}},
+        StatusCase{"CaseSensitive",
+                   {kLo, {"ETH0", "0a:00:00:00:00:01", {"10.1.1.1/8"}}},
                    Want("", "10.1.1.1", "", "")},
         StatusCase{"OnlyLoopback", {kLo}, Want("", "", "", "")}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(TreeTest, StatusFailures) {
   Sources s = At();
-  s.interfaces = [] { return errors::Result<std::vector<host::Interface>>(errors::Fail("netlink down")); };
+  s.interfaces = [] {
+    return errors::Result<std::vector<host::Interface>>(errors::Fail("netlink down"));
+  };
   errors::Result<models::NetworkStatus> status = Await(Linux(s).GetNetworkStatus());
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, "netlink down");
@@ -268,7 +285,8 @@ class ArpTest : public ::testing::TestWithParam<ArpCase> {};
 
 TEST_P(ArpTest, Records) {
   FakeRunner fake{terminal::Output{GetParam().output, std::nullopt}};
-  errors::Result<std::vector<models::NetworkDhcp>> list = Await(Merlin(fake.Install()).GetNetworkDhcp());
+  errors::Result<std::vector<models::NetworkDhcp>> list =
+      Await(Merlin(fake.Install()).GetNetworkDhcp());
   ASSERT_TRUE(list) << list.error().message;
   EXPECT_EQ(*fake.calls, std::vector<std::string>{"arp -a"});
   ASSERT_EQ(list->size(), GetParam().want.size());
@@ -288,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArpCase{"Typical",
                 "? (192.168.1.23) at 0a:1b:2c:3d:4e:5f [ether]  on br0\n"
                 "nas (192.168.1.5) at <incomplete>  on br0\n",
-                {{"?", "(192.168.1.23)", "0a:1b:2c:3d:4e:5f"}, {"nas", "(192.168.1.5)", "<incomplete>"}}},
+                {{"?", "(192.168.1.23)", "0a:1b:2c:3d:4e:5f"},
+                 {"nas", "(192.168.1.5)", "<incomplete>"}}},
         ArpCase{"ThreeAndFourFields", "a b c\na b c d", {{"a", "b", "d"}}},
         // Two spaces make an empty second field and shift the rest.
         ArpCase{"DoubleSpace", "host  (10.0.0.2) at 0a:00:00:00:00:09", {{"host", "", "at"}}},
@@ -298,14 +317,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandTest, ArpFailureDropsOutput) {
   FakeRunner fake{terminal::Output{"? (10.0.0.2) at 0a:00:00:00:00:09 [ether] on br0\n",
                                    errors::Error{"exit status 1"}}};
-  errors::Result<std::vector<models::NetworkDhcp>> list = Await(Merlin(fake.Install()).GetNetworkDhcp());
+  errors::Result<std::vector<models::NetworkDhcp>> list =
+      Await(Merlin(fake.Install()).GetNetworkDhcp());
   ASSERT_FALSE(list);
   EXPECT_EQ(list.error().message, "exit status 1");
 }
 
 TEST(CommandTest, LinuxHasNoClients) {
   FakeRunner fake;
-  errors::Result<std::vector<models::NetworkDhcp>> list = Await(Linux(fake.Install()).GetNetworkDhcp());
+  errors::Result<std::vector<models::NetworkDhcp>> list =
+      Await(Linux(fake.Install()).GetNetworkDhcp());
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->empty());
   EXPECT_TRUE(fake.calls->empty());

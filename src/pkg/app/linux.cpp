@@ -68,8 +68,8 @@ bool IsPrivateV4(const Address& a) {
 bool IsUniqueLocal(const Address& a) { return !a.is_v4 && (a.v6.s6_addr[0] & 0xfe) == 0xfc; }
 
 std::string V4Text(const Address& a) {
-  return std::to_string(a.v4[0]) + "." + std::to_string(a.v4[1]) + "." + std::to_string(a.v4[2]) + "." +
-         std::to_string(a.v4[3]);
+  return std::to_string(a.v4[0]) + "." + std::to_string(a.v4[1]) + "." + std::to_string(a.v4[2]) +
+         "." + std::to_string(a.v4[3]);
 }
 
 // inet_ntop writes the RFC 5952 form: lower case, longest zero run as "::".

@@ -14,8 +14,9 @@ namespace host {
 namespace {
 
 errors::Error NumberError(std::string_view text, std::errc ec) {
-  return errors::Error{"parsing " + strutil::Quote(text) + ": " +
-                       (ec == std::errc::result_out_of_range ? "value out of range" : "invalid syntax")};
+  return errors::Error{
+      "parsing " + strutil::Quote(text) + ": " +
+      (ec == std::errc::result_out_of_range ? "value out of range" : "invalid syntax")};
 }
 
 }  // namespace

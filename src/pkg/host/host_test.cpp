@@ -109,11 +109,11 @@ TEST_F(TreeTest, CpuTimesSampleRules) {
   Make({{"proc/stat",
          "cpu  9 9 9 9 9 9 9 9 0 0\n"
          "cpu0 100 200 300 400 500 600 700 800 900 1000\n"
-         "cpu1 1 2 3 4 5 6\n"              // too short: left out
-         "cpu2 1 2 x 4 5 6 7 8\n"          // bad counter: left out
-         "cpu3 10 0 0 20 0 0 0\t5\n"        // any white space separates
+         "cpu1 1 2 3 4 5 6\n"         // too short: left out
+         "cpu2 1 2 x 4 5 6 7 8\n"     // bad counter: left out
+         "cpu3 10 0 0 20 0 0 0\t5\n"  // any white space separates
          "intr 1 2 3\n"
-         "cpu4 1 1 1 1 1 1 1 1\n"}});     // after a non-cpu line: not taken
+         "cpu4 1 1 1 1 1 1 1 1\n"}});  // after a non-cpu line: not taken
   std::vector<CpuTimes> cpus = ReadCpuTimes(root());
   ASSERT_EQ(cpus.size(), 2u);
   EXPECT_DOUBLE_EQ(cpus[0].user, 1);
@@ -191,59 +191,58 @@ TEST_P(SensorTest, Read) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, SensorTest,
-    ::testing::Values(
-        SensorCase{"None", {}, {}, ""},
-        // Name order, directory by directory; surrounding white space is fine.
-        SensorCase{"Hwmon",
-                   {{"sys/class/hwmon/hwmon1/name", "b\n"},
-                    {"sys/class/hwmon/hwmon1/temp1_input", " 45900\n"},
-                    {"sys/class/hwmon/hwmon0/name", "a\n"},
-                    {"sys/class/hwmon/hwmon0/temp2_input", "-5000"},
-                    {"sys/class/hwmon/hwmon0/temp1_input", "40000"},
-                    // Only the device/ fallback, which is not used here.
-                    {"sys/class/hwmon/hwmon0/device/temp1_input", "99000"},
-                    {"sys/class/thermal/thermal_zone0/type", "x"},
-                    {"sys/class/thermal/thermal_zone0/temp", "88000"}},
-                   {40, -5, 45.9},
-                   ""},
-        // One of four unreadable: the others are dropped by the failure.
-        SensorCase{"OneUnreadable",
-                   {{"sys/class/hwmon/hwmon0/name", "a"},
-                    {"sys/class/hwmon/hwmon0/temp1_input", "40000"},
-                    {"sys/class/hwmon/hwmon0/temp2_input", "45000"},
-                    {"sys/class/hwmon/hwmon0/temp3_input", "50000"},
-                    {"sys/class/hwmon/hwmon0/temp4_input", kDirectory}},
-                   {},
-                   "Number of warnings: 1"},
-        // A missing name file and an unparsable value each count once.
-        SensorCase{"NameAndParse",
-                   {{"sys/class/hwmon/hwmon0/temp1_input", "40000"},
-                    {"sys/class/hwmon/hwmon1/name", "b"},
-                    {"sys/class/hwmon/hwmon1/temp1_input", "hot"},
-                    {"sys/class/hwmon/hwmon1/temp2_input", "41000"}},
-                   {},
-                   "Number of warnings: 2"},
-        SensorCase{"DeviceFallback",
-                   {{"sys/class/hwmon/hwmon0/device/name", "a"},
-                    {"sys/class/hwmon/hwmon0/device/temp1_input", "51000"}},
-                   {51},
-                   ""},
-        // Zones hold integers only.
-        SensorCase{"ThermalZones",
-                   {{"sys/class/thermal/thermal_zone0/type", "cpu"},
-                    {"sys/class/thermal/thermal_zone0/temp", "47000\n"},
-                    {"sys/class/thermal/thermal_zone1/type", "gpu"},
-                    {"sys/class/thermal/thermal_zone1/temp", "-2500"}},
-                   {47, -2.5},
-                   ""},
-        SensorCase{"ThermalWarnings",
-                   {{"sys/class/thermal/thermal_zone0/type", "cpu"},
-                    {"sys/class/thermal/thermal_zone0/temp", "47.5"},
-                    {"sys/class/thermal/thermal_zone1/temp", "40000"},
-                    {"sys/class/thermal/thermal_zone2/type", "ok"},
-                    {"sys/class/thermal/thermal_zone2/temp", "40000"}},
-                   {},
-                   "Number of warnings: 2"}),
+    ::testing::Values(SensorCase{"None", {}, {}, ""},
+                      // Name order, directory by directory; surrounding white space is fine.
+                      SensorCase{"Hwmon",
+                                 {{"sys/class/hwmon/hwmon1/name", "b\n"},
+                                  {"sys/class/hwmon/hwmon1/temp1_input", " 45900\n"},
+                                  {"sys/class/hwmon/hwmon0/name", "a\n"},
+                                  {"sys/class/hwmon/hwmon0/temp2_input", "-5000"},
+                                  {"sys/class/hwmon/hwmon0/temp1_input", "40000"},
+                                  // Only the device/ fallback, which is not used here.
+                                  {"sys/class/hwmon/hwmon0/device/temp1_input", "99000"},
+                                  {"sys/class/thermal/thermal_zone0/type", "x"},
+                                  {"sys/class/thermal/thermal_zone0/temp", "88000"}},
+                                 {40, -5, 45.9},
+                                 ""},
+                      // One of four unreadable: the others are dropped by the failure.
+                      SensorCase{"OneUnreadable",
+                                 {{"sys/class/hwmon/hwmon0/name", "a"},
+                                  {"sys/class/hwmon/hwmon0/temp1_input", "40000"},
+                                  {"sys/class/hwmon/hwmon0/temp2_input", "45000"},
+                                  {"sys/class/hwmon/hwmon0/temp3_input", "50000"},
+                                  {"sys/class/hwmon/hwmon0/temp4_input", kDirectory}},
+                                 {},
+                                 "Number of warnings: 1"},
+                      // A missing name file and an unparsable value each count once.
+                      SensorCase{"NameAndParse",
+                                 {{"sys/class/hwmon/hwmon0/temp1_input", "40000"},
+                                  {"sys/class/hwmon/hwmon1/name", "b"},
+                                  {"sys/class/hwmon/hwmon1/temp1_input", "hot"},
+                                  {"sys/class/hwmon/hwmon1/temp2_input", "41000"}},
+                                 {},
+                                 "Number of warnings: 2"},
+                      SensorCase{"DeviceFallback",
+                                 {{"sys/class/hwmon/hwmon0/device/name", "a"},
+                                  {"sys/class/hwmon/hwmon0/device/temp1_input", "51000"}},
+                                 {51},
+                                 ""},
+                      // Zones hold integers only.
+                      SensorCase{"ThermalZones",
+                                 {{"sys/class/thermal/thermal_zone0/type", "cpu"},
+                                  {"sys/class/thermal/thermal_zone0/temp", "47000\n"},
+                                  {"sys/class/thermal/thermal_zone1/type", "gpu"},
+                                  {"sys/class/thermal/thermal_zone1/temp", "-2500"}},
+                                 {47, -2.5},
+                                 ""},
+                      SensorCase{"ThermalWarnings",
+                                 {{"sys/class/thermal/thermal_zone0/type", "cpu"},
+                                  {"sys/class/thermal/thermal_zone0/temp", "47.5"},
+                                  {"sys/class/thermal/thermal_zone1/temp", "40000"},
+                                  {"sys/class/thermal/thermal_zone2/type", "ok"},
+                                  {"sys/class/thermal/thermal_zone2/temp", "40000"}},
+                                 {},
+                                 "Number of warnings: 2"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // ---- default gateway --------------------------------------------------
@@ -281,24 +280,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"Gateway",
                   std::string(kHeader) + Row("0000A8C0", "00000000", "00FFFFFF") +
-                      Row("00000000", "0101A8C0", "00000000") + Row("00000000", "0201A8C0", "00000000"),
+                      Row("00000000", "0101A8C0", "00000000") +
+                      Row("00000000", "0201A8C0", "00000000"),
                   "192.168.1.1", ""},
-        RouteCase{"NoGateway", std::string(kHeader) + Row("00000000", "00000000", "00000000"), "0.0.0.0",
-                  ""},
+        RouteCase{"NoGateway", std::string(kHeader) + Row("00000000", "00000000", "00000000"),
+                  "0.0.0.0", ""},
         // A zero destination with a non-zero mask is not the default route.
         RouteCase{"HeaderOnly", std::string(kHeader) + Row("00000000", "0101A8C0", "000000FF"), "",
                   "interface with default destination not found"},
         RouteCase{"Empty", "", "", "Invalid linux route file"},
         // A bad row fails the lookup even with the default row after it.
-        RouteCase{"MalformedRowFirst",
-                  std::string(kHeader) + "eth0\t00000000\t0101A8C0\n" + Row("00000000", "0101A8C0", "00000000"),
-                  "", "invalid row \"eth0\\t00000000\\t0101A8C0\" in route file: doesn't have 11 fields"},
+        RouteCase{
+            "MalformedRowFirst",
+            std::string(kHeader) + "eth0\t00000000\t0101A8C0\n" +
+                Row("00000000", "0101A8C0", "00000000"),
+            "", "invalid row \"eth0\\t00000000\\t0101A8C0\" in route file: doesn't have 11 fields"},
         RouteCase{"BadHex", std::string(kHeader) + Row("00000000", "0101A8CG", "00000000"), "",
                   "parsing default interface address field hex \"0101A8CG\": parsing \"0101A8CG\": "
                   "invalid syntax"},
-        RouteCase{"HexAbove32Bits", std::string(kHeader) + Row("00000000", "1FFFFFFFF", "00000000"), "",
-                  "parsing default interface address field hex \"1FFFFFFFF\": parsing \"1FFFFFFFF\": "
-                  "value out of range"}),
+        RouteCase{
+            "HexAbove32Bits", std::string(kHeader) + Row("00000000", "1FFFFFFFF", "00000000"), "",
+            "parsing default interface address field hex \"1FFFFFFFF\": parsing \"1FFFFFFFF\": "
+            "value out of range"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(TreeTest, RouteFileAccess) {
@@ -338,19 +341,30 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"Lsb",
                      {{"etc/lsb-release", "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=22.04\n"},
                       {"etc/debian_version", "bookworm/sid\n"}},
-                     "ubuntu", "22.04"},
-        PlatformCase{"Debian", {{"etc/debian_version", "12.5\n"}, {"etc/os-release", "ID=x\n"}}, "debian",
+                     "ubuntu",
+                     "22.04"},
+        PlatformCase{"Debian",
+                     {{"etc/debian_version", "12.5\n"}, {"etc/os-release", "ID=x\n"}},
+                     "debian",
                      "12.5"},
-        PlatformCase{"Raspbian", {{"etc/debian_version", "11.9\n"}, {"usr/bin/raspi-config", ""}},
-                     "raspbian", "11.9"},
-        PlatformCase{"RedHat", {{"etc/redhat-release", "CentOS Linux release 7.9.2009 (Core)\n"}}, "centos",
+        PlatformCase{"Raspbian",
+                     {{"etc/debian_version", "11.9\n"}, {"usr/bin/raspi-config", ""}},
+                     "raspbian",
+                     "11.9"},
+        PlatformCase{"RedHat",
+                     {{"etc/redhat-release", "CentOS Linux release 7.9.2009 (Core)\n"}},
+                     "centos",
                      "7.9.2009"},
         PlatformCase{"Alpine", {{"etc/alpine-release", "3.19.1\n"}}, "alpine", "3.19.1"},
         // One pair of quotes comes off the values; "amzn" is "amazon".
-        PlatformCase{"OsRelease", {{"etc/os-release", "NAME=\"Amazon Linux\"\nID=\"amzn\"\nVERSION=\"2\"\n"}},
-                     "amazon", "2"},
-        PlatformCase{"StrayQuotes", {{"etc/os-release", "ID=\"\"OpenWrt\"\nVERSION=\"23.05.2\"\n"}},
-                     "openwrt", "23.05.2"}),
+        PlatformCase{"OsRelease",
+                     {{"etc/os-release", "NAME=\"Amazon Linux\"\nID=\"amzn\"\nVERSION=\"2\"\n"}},
+                     "amazon",
+                     "2"},
+        PlatformCase{"StrayQuotes",
+                     {{"etc/os-release", "ID=\"\"OpenWrt\"\nVERSION=\"23.05.2\"\n"}},
+                     "openwrt",
+                     "23.05.2"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // ---- live host --------------------------------------------------------

@@ -67,7 +67,8 @@ Platform Find(std::string_view root) {
     return {raspbian ? "raspbian" : "debian", FirstLine(*debian)};
   }
   if (auto redhat = ReadFile(Under(root, "etc/redhat-release"))) return RedHat(*redhat);
-  if (auto alpine = ReadFile(Under(root, "etc/alpine-release"))) return {"alpine", FirstLine(*alpine)};
+  if (auto alpine = ReadFile(Under(root, "etc/alpine-release")))
+    return {"alpine", FirstLine(*alpine)};
   if (auto os = ReadFile(Under(root, "etc/os-release"))) {
     Platform p{Lower(Value(*os, "ID")), Value(*os, "VERSION")};
     if (p.name == "amzn") p.name = "amazon";

@@ -12,7 +12,8 @@ errors::Result<Memory> ReadMemory(std::string_view root) {
   if (!text) return Memory{};
   for (std::string_view line : Lines(*text)) {
     std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || line.find(':', colon + 1) != std::string_view::npos) continue;
+    if (colon == std::string_view::npos || line.find(':', colon + 1) != std::string_view::npos)
+      continue;
     std::string_view key = Trim(line.substr(0, colon));
     std::uint64_t* slot = key == "MemTotal"       ? &total
                           : key == "MemFree"      ? &free
@@ -30,7 +31,8 @@ errors::Result<Memory> ReadMemory(std::string_view root) {
   // Counters read at slightly different moments can add up to more than the
   // total; that is no negative use, just none.
   std::uint64_t used = total;
-  for (std::uint64_t part : {free, buffers, cached, reclaimable}) used = part < used ? used - part : 0;
+  for (std::uint64_t part : {free, buffers, cached, reclaimable})
+    used = part < used ? used - part : 0;
   return Memory{total, used};
 }
 

@@ -96,8 +96,8 @@ errors::Result<std::string> DefaultGateway(std::string_view root) {
   std::string path = Under(root, "proc/net/route");
   errors::Result<std::string> text = ReadFile(path);
   if (!text) {
-    return errors::Fail((text.error().message.starts_with("open ") ? "Can't access " : "Can't read ") +
-                        path);
+    return errors::Fail(
+        (text.error().message.starts_with("open ") ? "Can't access " : "Can't read ") + path);
   }
   std::vector<std::string_view> lines = Lines(*text);
   if (lines.empty()) return errors::Fail("Invalid linux route file");
@@ -116,8 +116,8 @@ errors::Result<std::string> DefaultGateway(std::string_view root) {
     if (fields[1] != "00000000" || fields[7] != "00000000") continue;
     errors::Result<std::uint64_t> gw = ParseUnsigned(fields[2], 16, 32);
     if (!gw) {
-      return errors::Fail("parsing default interface address field hex " + strutil::Quote(fields[2]) +
-                          ": " + gw.error().message);
+      return errors::Fail("parsing default interface address field hex " +
+                          strutil::Quote(fields[2]) + ": " + gw.error().message);
     }
     // The kernel writes the address in host (little-endian) byte order.
     std::uint32_t v = static_cast<std::uint32_t>(*gw);

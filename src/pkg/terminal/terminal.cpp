@@ -157,7 +157,8 @@ Output Run(std::string_view name, const std::vector<std::string>& args) {
       return result;
     }
   }
-  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) result.error = errors::Error{StatusText(status)};
+  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    result.error = errors::Error{StatusText(status)};
   return result;
 }
 

@@ -130,7 +130,8 @@ TEST_F(RunTest, RefusesRelativePathEntries) {
 TEST_F(RunTest, StartFailures) {
   Output r = terminal::Run((dir_ / "none").string(), {});
   ASSERT_TRUE(r.error);
-  EXPECT_EQ(r.error->message, "fork/exec " + (dir_ / "none").string() + ": no such file or directory");
+  EXPECT_EQ(r.error->message,
+            "fork/exec " + (dir_ / "none").string() + ": no such file or directory");
 
   std::ofstream(dir_ / "plain") << "data\n";
   r = terminal::Run((dir_ / "plain").string(), {});
@@ -144,7 +145,8 @@ TEST_F(RunTest, ChildInheritsOnlyStandardDescriptors) {
   int fd = open("/dev/null", O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(dup2(fd, 57), 57);
-  std::string tool = Script("tool", "if [ -e /proc/$$/fd/57 ]; then echo leaked; else echo clean; fi");
+  std::string tool =
+      Script("tool", "if [ -e /proc/$$/fd/57 ]; then echo leaked; else echo clean; fi");
   Output r = terminal::Run(tool, {});
   close(57);
   close(fd);

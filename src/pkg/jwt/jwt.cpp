@@ -4,14 +4,12 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <array>
 #include <boost/json/parse.hpp>
 #include <boost/json/stream_parser.hpp>
 #include <boost/json/value.hpp>
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <vector>
 
 #include "pkg/json/writer.hpp"
 

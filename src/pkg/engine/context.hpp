@@ -10,6 +10,13 @@
 //     if (!Allowed(ctx)) co_return co_await ctx.Send(200, "text/plain", "no");
 //     co_await ctx.Next();
 //   };
+//
+// g++ 12 miscompiles some coroutine expressions: keep co_await out of &&, ||
+// and ?:, and build any temporary with a destructor (a string made by +, a
+// model whose method gives the body) into a local before the co_await:
+//
+//   std::string body = Model{...}.MarshalJSON();
+//   co_await ctx.Send(200, kJson, std::move(body));
 #pragma once
 
 #include <boost/asio/awaitable.hpp>

@@ -46,10 +46,8 @@ Validation FileBasicListResponseResult::ContextValidate(const ValidateContext&,
 
 void FileBasicListResponseResult::DecodeJSON(json::Decoder& d, const json::Value& v) {
   static constexpr std::string_view kKeys[] = {"entries"};
-  d.Object(v, "FileBasicListResponseResult", kKeys, [&](std::size_t field, const json::Value& m) {
-    (void)field;
-    d.Read(m, Entries);
-  });
+  d.Object(v, "FileBasicListResponseResult", kKeys,
+           [&](std::size_t, const json::Value& m) { d.Read(m, Entries); });
 }
 
 std::string FileBasicListResponse::MarshalJSON() const {

@@ -13,8 +13,16 @@
 //   errors::Result<void> UnmarshalJSON(std::string_view text);
 // Plain records add DecodeJSON (see pkg/json/reader.hpp).
 //
+// Records are aggregates with public fields named as in the API tables;
+// build them with designated initializers:
+//   models::ResponseSystemCPU answer{.Result = models::SystemCPU{.Usage = 12}};
+// Named types wrap one field `value`: models::FileName{"a.txt"}, entry.Name.value,
+// models::FileMode{420}, models::IconType{std::string(models::IconType::kDoc)}.
 // Absent records and lists are std::optional; models::MarshalBinary(nullptr)
 // gives no bytes.
+//
+// g++ 12 destroys an aggregate temporary twice when it sits in a co_await
+// expression: build the record in a named variable, then co_await.
 #pragma once
 
 #include <cstddef>

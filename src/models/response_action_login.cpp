@@ -32,10 +32,8 @@ Validation ResponseActionLoginResult::ContextValidate(const ValidateContext&,
 
 void ResponseActionLoginResult::DecodeJSON(json::Decoder& d, const json::Value& v) {
   static constexpr std::string_view kKeys[] = {"token"};
-  d.Object(v, "ResponseActionLoginResult", kKeys, [&](std::size_t field, const json::Value& m) {
-    (void)field;
-    d.Read(m, Token);
-  });
+  d.Object(v, "ResponseActionLoginResult", kKeys,
+           [&](std::size_t, const json::Value& m) { d.Read(m, Token); });
 }
 
 std::string ResponseActionLogin::MarshalJSON() const {

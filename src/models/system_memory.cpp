@@ -30,10 +30,7 @@ Validation SystemMemory::ContextValidate(const ValidateContext&, const FormatReg
 
 void SystemMemory::DecodeJSON(json::Decoder& d, const json::Value& v) {
   static constexpr std::string_view kKeys[] = {"usage"};
-  d.Object(v, "SystemMemory", kKeys, [&](std::size_t field, const json::Value& m) {
-    (void)field;
-    d.Read(m, Usage);
-  });
+  d.Object(v, "SystemMemory", kKeys, [&](std::size_t, const json::Value& m) { d.Read(m, Usage); });
 }
 
 }  // namespace models

@@ -142,6 +142,107 @@ class TreeBuilder {
   std::string part_;
 };
 
+// Rewrites the \u escape of a UTF-16 surrogate that has no partner into
+// \ufffd before the parser sees it: the parser rejects such escapes, while
+// clients expect them read as U+FFFD like any other broken text. It follows
+// only string boundaries and escapes; everything else passes unchanged, and an
+// unfinished escape is held back until the next piece.
+class SurrogateFilter {
+ public:
+  void Feed(std::string_view piece, std::string& out) {
+    for (char c : piece) Step(c, out);
+  }
+  // At the end of input a held-back escape is inside an unterminated string,
+  // which the parser reports anyway.
+  void End(std::string& out) {
+    out += pending_;
+    pending_.clear();
+  }
+
+ private:
+  enum class State : std::uint8_t { kOutside, kString, kEscape };
+
+  static int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  // The code unit of the \uXXXX escape at pending_[at]; -1 if malformed.
+  int Unit(std::size_t at) const {
+    int v = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+      const int h = Hex(pending_[i]);
+      if (h < 0) return -1;
+      v = v * 16 + h;
+    }
+    return v;
+  }
+  // Emits \ufffd for the first escape and runs what followed it again.
+  void Replace(std::string& out) {
+    std::string rest = pending_.substr(6);
+    pending_.clear();
+    out += "\\ufffd";
+    state_ = State::kString;
+    for (char c : rest) Step(c, out);
+  }
+  void Pass(std::string& out) {
+    out += pending_;
+    pending_.clear();
+    state_ = State::kString;
+  }
+
+  void Step(char c, std::string& out) {
+    switch (state_) {
+      case State::kOutside:
+        if (c == '"') state_ = State::kString;
+        out += c;
+        return;
+      case State::kString:
+        if (c == '\\') {
+          pending_ = c;
+          state_ = State::kEscape;
+          return;
+        }
+        if (c == '"') state_ = State::kOutside;
+        out += c;
+        return;
+      case State::kEscape:
+        break;
+    }
+    pending_ += c;
+    const std::size_t n = pending_.size();
+    if (n == 2) {
+      if (c != 'u') Pass(out);  // a short escape such as \n
+      return;
+    }
+    if (n < 6) {
+      if (Hex(c) < 0) Pass(out);  // malformed: the parser says so
+      return;
+    }
+    if (n == 6) {
+      const int unit = Unit(0);
+      if (unit < 0 || unit < 0xD800 || unit > 0xDFFF) return Pass(out);
+      if (unit >= 0xDC00) {  // a low surrogate with nothing before it
+        pending_.clear();
+        out += "\\ufffd";
+        state_ = State::kString;
+      }
+      return;  // a high surrogate waits for its partner
+    }
+    if ((n == 7 && c != '\\') || (n == 8 && c != 'u') || (n > 8 && Hex(c) < 0)) {
+      return Replace(out);
+    }
+    if (n < 12) return;
+    const int low = Unit(6);
+    if (low >= 0xDC00 && low <= 0xDFFF) return Pass(out);
+    Replace(out);
+  }
+
+  State state_ = State::kOutside;
+  std::string pending_;
+};
+
 bj::parse_options Options() {
   bj::parse_options opt;
   opt.max_depth = kMaxDepth;
@@ -263,6 +364,8 @@ char32_t NextRune(std::string_view s, std::size_t& i) {
 
 struct StreamReader::Impl {
   bj::basic_parser<TreeBuilder> parser{Options()};
+  SurrogateFilter filter;
+  std::string filtered;
   bool seen_value_byte = false;  // "EOF" versus "unexpected EOF"
   bool ended = false;
   std::optional<errors::Error> error;
@@ -286,8 +389,14 @@ errors::Result<bool> StreamReader::Feed(std::string_view piece) {
       }
     }
   }
+  s.filtered.clear();
+  if (s.ended) {
+    s.filter.End(s.filtered);
+  } else {
+    s.filter.Feed(piece, s.filtered);
+  }
   bj::error_code ec;
-  s.parser.write_some(!s.ended, piece.data(), piece.size(), ec);
+  s.parser.write_some(!s.ended, s.filtered.data(), s.filtered.size(), ec);
   if (ec == bj::error::incomplete) {
     s.error = errors::Error{s.seen_value_byte ? "unexpected EOF" : "EOF"};
   } else if (ec) {
@@ -306,7 +415,11 @@ errors::Result<Value> StreamReader::Finish() {
   return std::move(impl_->parser.handler().root);
 }
 
-errors::Result<Value> Parse(std::string_view text) {
+errors::Result<Value> Parse(std::string_view raw) {
+  std::string text;
+  SurrogateFilter filter;
+  filter.Feed(raw, text);
+  filter.End(text);
   bj::basic_parser<TreeBuilder> parser{Options()};
   bj::error_code ec;
   const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
@@ -314,7 +427,8 @@ errors::Result<Value> Parse(std::string_view text) {
   if (ec) return std::unexpected(SyntaxError(ec));
   // The parser has consumed trailing white space; anything left is extra.
   if (used < text.size()) {
-    return errors::Fail("json: invalid character " + strutil::Quote(text.substr(used, 1)) +
+    return errors::Fail("json: invalid character " +
+                        strutil::Quote(std::string_view(text).substr(used, 1)) +
                         " after top-level value");
   }
   return std::move(parser.handler().root);

@@ -114,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Invalid UTF-8 in strings and keys becomes U+FFFD, one per byte.
         BodyCase{"InvalidUtf8", "{\"username\":\"a\xFF\xE4\xBD\",\"password\":\"\xC3\xA9\"}", "",
                  "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xC3\xA9"},
+        // Escapes of unpaired UTF-16 surrogates read as U+FFFD.
+        BodyCase{"LoneHighSurrogate", R"({"username":"a\ud800b"})", "",
+                 "a\xEF\xBF\xBD"
+                 "b"},
+        BodyCase{"LoneLowSurrogate", R"({"username":"\uDC00"})", "", "\xEF\xBF\xBD"},
+        BodyCase{"HighThenLetter", R"({"username":"\ud800\u0041"})", "",
+                 "\xEF\xBF\xBD"
+                 "A"},
+        BodyCase{"HighThenPair", R"({"username":"\ud800\ud83d\ude00"})", "",
+                 "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        BodyCase{"HighThenShortEscape", R"({"username":"\ud800\n","password":"\\\"\ud800"})", "",
+                 "\xEF\xBF\xBD\n", "\\\"\xEF\xBF\xBD"},
+        BodyCase{"HighInKey", R"({"\ud800":"x","username":"y"})", "", "y"},
         // End of input.
         BodyCase{"Empty", "", "EOF"}, BodyCase{"WhiteSpaceOnly", " \r\n\t ", "EOF"},
         BodyCase{"Truncated", R"({"username":"ad)", "unexpected EOF"},

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "pkg/engine/testing/http_client.hpp"
@@ -170,6 +172,22 @@ TEST(Startup, ListensOnBracketedIPv6Loopback) {
   AgentProcess agent({"--addr", "[::1]", "--port", std::to_string(port), "--username", "admin",
                       "--password", "pw"});
   EXPECT_TRUE(agent.WaitListening(port, 10s, "::1")) << agent.Stderr();
+}
+
+
+
+// Any local user can read a command line; the password must not stay in it.
+TEST(Startup, PasswordIsWipedFromTheCommandLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--password", "s3cret-pw"},
+        std::vector<std::string>{"--password=s3cret-pw"}}) {
+    auto agent = AgentProcess::Serve(args);
+    ASSERT_TRUE(agent->listening()) << agent->Stderr();
+    std::ifstream in("/proc/" + std::to_string(agent->pid()) + "/cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(cmdline.find("--password"), std::string::npos);
+    EXPECT_EQ(cmdline.find("s3cret-pw"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace engine {
 
 Engine::Engine(Mode mode) : impl_(std::make_unique<Impl>()) {
   impl_->mode = mode;
-  if (mode == Mode::kDebug)
-    DebugNotice(
-        "[WARNING] Debug mode: routes, redirects and every request are printed here.\n"
-        "[WARNING] For release mode, start the agent without --debug.\n");
+  if (mode == Mode::kDebug) {
+    DebugNotice("[WARNING] Debug mode: routes, redirects and every request are printed here.");
+    DebugNotice("[WARNING] For release mode, start the agent without --debug.");
+  }
 }
 
 Engine::~Engine() { Stop(); }

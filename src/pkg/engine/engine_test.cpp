@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -486,6 +487,53 @@ TEST_F(EngineTest, SocketsAreCloseOnExec) {
   EXPECT_GE(all.size(), before + 2);
   for (int fd : all) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "fd " << fd;
   ::close(client);
+}
+
+// Out of descriptors the server pauses, says so, and accepts once it can.
+TEST_F(EngineTest, AcceptRetriesWhenOutOfDescriptors) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
+  engine_.Handle("GET", "/", "root", Text("root"));
+  Serve();
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  ::testing::internal::CaptureStderr();
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = 256;
+  ::setrlimit(RLIMIT_NOFILE, &low);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(client)) >= 0;) fillers.push_back(fd);
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port_);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // Long enough for the 5 ms and 10 ms pauses even on a loaded machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int fd : fillers) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  const std::string request = "GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  std::string answer;
+  char buf[1024];
+  pollfd p{client, POLLIN, 0};
+  while (::poll(&p, 1, 5000) > 0) {
+    const ssize_t n = ::read(client, buf, sizeof buf);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(client);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answer.ends_with("\r\n\r\nroot")) << answer;
+  EXPECT_NE(err.find("too many open files"), std::string::npos) << err;
+  EXPECT_NE(err.find(" 5ms"), std::string::npos) << err;
+  EXPECT_NE(err.find(" 10ms"), std::string::npos) << err;
 }
 
 // ---- listening -------------------------------------------------------------

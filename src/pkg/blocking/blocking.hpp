@@ -19,17 +19,18 @@ boost::asio::thread_pool& Pool();
 template <class F>
 auto Run(F f) -> boost::asio::awaitable<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
-  co_return co_await boost::asio::co_spawn(
-      Pool(),
-      [fn = std::move(f)]() mutable -> boost::asio::awaitable<R> {
-        if constexpr (std::is_void_v<R>) {
-          fn();
-          co_return;
-        } else {
-          co_return fn();
-        }
-      },
-      boost::asio::use_awaitable);
+  // Named, not a temporary inside the co_await: g++ 12 destroys such a
+  // temporary twice when its captures have destructors. Callers pass lambdas
+  // whose captures are trivial (references, pointers) for the same reason.
+  auto job = [fn = std::move(f)]() mutable -> boost::asio::awaitable<R> {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      co_return;
+    } else {
+      co_return fn();
+    }
+  };
+  co_return co_await boost::asio::co_spawn(Pool(), std::move(job), boost::asio::use_awaitable);
 }
 
 }  // namespace blocking

@@ -29,9 +29,7 @@ std::unique_ptr<engine::Engine> BuildRouter(bool debug) {
   for (const char* method :
        {"GET", "POST", "PUT", "PATCH", "HEAD", "OPTIONS", "DELETE", "CONNECT", "TRACE"})
     e->Handle(method, "/", "server::router::Root", Root);
-  // One line per later route, in table order; each registration replaces its
-  // line, e.g. e->Handle("POST", "/api/action/login", "server::api::ActionLoginPOST",
-  // api::ActionLoginPOST);
+  // The order is the access rule: routes above the gate are public.
   e->Handle("POST", "/api/action/login", "server::api::ActionLoginPOST", api::ActionLoginPOST);
   // Everything registered below, and every unmatched request, passes the gate.
   e->Use(middleware::IsLogin());

@@ -42,7 +42,7 @@ TEST(Router, ReleaseModeWritesNothingOnStdout) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(Router, DebugModeListsRootRoutesWithThreeStages) {
+TEST(Router, DebugModeListsRoutesWithTheirStageCounts) {
   ::testing::internal::CaptureStdout();
   auto e = router::BuildRouter(true);
   const std::string out = ::testing::internal::GetCapturedStdout();
@@ -55,6 +55,16 @@ TEST(Router, DebugModeListsRootRoutesWithThreeStages) {
             std::string::npos)
       << out;
   EXPECT_EQ(e->mode(), engine::Mode::kDebug);
+  // Routes after the gate carry one stage more: that is what protects them.
+  for (const char* line : {
+           "POST   /api/action/login         --> server::api::ActionLoginPOST (3 handlers)\n",
+           "GET    /api/system/memory        --> server::api::SystemMemoryGET (4 handlers)\n",
+           "POST   /api/file/basic/list/     --> server::api::FileBasicListPOST (4 handlers)\n",
+           "GET    /fileserve/*filepath      --> server::api::FileBasicDownload (4 handlers)\n",
+       })
+    EXPECT_NE(out.find(std::string("[AGENT-debug] ") + line), std::string::npos) << line;
+  EXPECT_LT(out.find("/api/action/login"), out.find("/api/system/memory"));
+  EXPECT_LT(out.find("/api/system/memory"), out.find("/fileserve/"));
   EXPECT_EQ(router::BuildRouter(false)->mode(), engine::Mode::kRelease);
 }
 

@@ -48,12 +48,21 @@ class File {
   int fd_ = -1;
 };
 
-// Opens without blocking: a named pipe with no writer must not stall the
-// I/O thread (it fails later, at the rewind after sniffing).
+bool IsDevice(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode); }
+
 // The error is the errno value: its cause picks the status.
+//
+// Devices are refused without being opened: opening one can act on the
+// hardware (a router's watchdog starts its countdown) and their size is 0,
+// so there is nothing to serve anyway. The rest opens without blocking: a
+// named pipe with no writer must not stall the I/O thread (it fails later,
+// at the rewind after sniffing).
 std::expected<File, int> OpenFile(const std::string& name, struct stat& st) {
+  if (stat(name.c_str(), &st) != 0) return std::unexpected(errno);
+  if (IsDevice(st)) return std::unexpected(EACCES);
   File f(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (f.fd() < 0 || fstat(f.fd(), &st) != 0) return std::unexpected(errno);
+  if (IsDevice(st)) return std::unexpected(EACCES);
   return f;
 }
 

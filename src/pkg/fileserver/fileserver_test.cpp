@@ -196,6 +196,13 @@ TEST_F(FileServerTest, PathChecksRedirectsAndOpenErrors) {
   }
 }
 
+// Opening a device can act on the hardware; there is nothing to serve.
+TEST_F(FileServerTest, DevicesAreForbidden) {
+  const Response r = Get(port_, "/fileserve/dev/null");
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.body, "403 Forbidden\n");
+}
+
 TEST_F(FileServerTest, RootListing) {
   const Response r = Get(port_, "/fileserve/");
   EXPECT_EQ(r.status, 200);

@@ -82,8 +82,23 @@ errors::Result<std::vector<models::FileBasicEntry>> ListDirectory(const std::str
   // A NUL byte would silently cut the path short at the system call.
   if (path.find('\0') != std::string::npos)
     return std::unexpected(errors::PathError("open", path, EINVAL));
-  // Non-blocking, so that naming a named pipe cannot hang the request.
-  const Fd dir(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat dir_st;
+  if (stat(path.c_str(), &dir_st) != 0)
+    return std::unexpected(errors::PathError("open", path, errno));
+  if (!S_ISDIR(dir_st.st_mode)) {
+    // Only directories are opened: opening a device can act on the hardware
+    // (a router's watchdog starts its countdown). The answers stay those of
+    // opening and reading it: a socket cannot be opened, an unreadable file
+    // not read, and anything else is no directory.
+    int err = ENOTDIR;
+    if (S_ISSOCK(dir_st.st_mode)) {
+      err = ENXIO;
+    } else if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+      err = errno;
+    }
+    return std::unexpected(errors::PathError(err == ENOTDIR ? "readdirent" : "open", path, err));
+  }
+  const Fd dir(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
   if (dir.get() < 0) return std::unexpected(errors::PathError("open", path, errno));
   auto names = fileserver::ReadDir(dir.get(), path);
   if (!names) return std::unexpected(std::move(names).error());

@@ -87,6 +87,15 @@ class FileApiTest : public ::testing::Test {
     return path;
   }
 
+  static void BindSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    close(fd);
+  }
+
   static void Touch(const std::string& path) {
     const timespec times[2] = {{kMtime, 0}, {kMtime, 0}};
     EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
@@ -170,12 +179,7 @@ TEST_F(FileApiTest, SpecialEntriesOrderAndNames) {
 
 TEST_F(FileApiTest, SocketIsAFileWithItsTypeBit) {
   const std::string d = Make("sockdir", nullptr, 0755);
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  (d + "/s").copy(addr.sun_path, sizeof addr.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  close(fd);
+  BindSocket(d + "/s");
   auto entries = ListDirectory(d);
   ASSERT_TRUE(entries) << entries.error().message;
   ASSERT_EQ(entries->size(), 1u);
@@ -201,6 +205,8 @@ TEST_F(FileApiTest, FailureTexts) {
   const std::string file = Make("plain.txt", "x", 0644);
   const std::string fifo = *dir_ + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string sock = *dir_ + "/sock";
+  BindSocket(sock);
   const std::pair<std::string, std::string> cases[] = {
       {"", "EOF"},
       {"{}", "open : no such file or directory"},
@@ -210,6 +216,9 @@ TEST_F(FileApiTest, FailureTexts) {
       // A named pipe is not waited on.
       {"{\"path\":\"" + fifo + "\"}", "readdirent " + fifo + ": not a directory"},
       {"{\"path\":\"a\\u0000b\"}", "open a\\u0000b: invalid argument"},
+      // Devices and sockets are judged without being opened.
+      {"{\"path\":\"/dev/null\"}", "readdirent /dev/null: not a directory"},
+      {"{\"path\":\"" + sock + "\"}", "open " + sock + ": no such device or address"},
   };
   for (const auto& [request, error] : cases) {
     EXPECT_EQ(List(request), "{\"error\":\"" + error + "\",\"success\":-1}") << request;
@@ -227,6 +236,7 @@ TEST_F(FileApiTest, PermissionFailuresAsNobody) {
   Make("noexec/f", "", 0644);
   ASSERT_EQ(chmod(noexec.c_str(), 0744), 0);  // others may read, not search
   const std::string closed = Make("closed", nullptr, 0700);
+  const std::string secret = Make("secret", "x", 0600);
 
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -236,7 +246,7 @@ TEST_F(FileApiTest, PermissionFailuresAsNobody) {
     close(out[0]);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
     std::string texts;
-    for (const std::string& path : {noexec, closed}) {
+    for (const std::string& path : {noexec, closed, secret}) {
       auto r = ListDirectory(path);
       texts += (r ? std::string("ok") : r.error().message) + "\n";
     }
@@ -251,7 +261,7 @@ TEST_F(FileApiTest, PermissionFailuresAsNobody) {
   waitpid(child, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become nobody";
   EXPECT_EQ(texts, "lstat " + noexec + "/f: permission denied\nopen " + closed +
-                       ": permission denied\n");
+                       ": permission denied\nopen " + secret + ": permission denied\n");
 }
 
 TEST_F(FileApiTest, HundredThousandEntries) {

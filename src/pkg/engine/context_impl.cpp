@@ -287,7 +287,9 @@ asio::awaitable<bool> ContextImpl::Write(std::string_view data) {
   }
   if (broken_) co_return false;
   if (HeadOnly() || !BodyAllowed() || data.empty()) co_return true;
-  if (!co_await WriteRaw({}, data)) co_return false;
+  // Awaited into a local: g++ 12 miscompiles co_await inside a condition.
+  const bool ok = co_await WriteRaw({}, data);
+  if (!ok) co_return false;
   sent_ += data.size();
   co_return true;
 }
@@ -315,8 +317,9 @@ asio::awaitable<bool> ContextImpl::WriteFile(int fd, std::uint64_t offset, std::
     });
     if (r.n < 0) AddError("read: " + errors::ErrnoText(r.err));
     if (r.n <= 0) co_return false;
-    if (!co_await WriteRaw({}, std::string_view(buf.get(), static_cast<std::size_t>(r.n))))
-      co_return false;
+    const bool ok =
+        co_await WriteRaw({}, std::string_view(buf.get(), static_cast<std::size_t>(r.n)));
+    if (!ok) co_return false;
     sent_ += static_cast<std::uint64_t>(r.n);
     offset += static_cast<std::uint64_t>(r.n);
     length -= static_cast<std::uint64_t>(r.n);

@@ -201,7 +201,8 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string peer
         if (!ctx.Written()) co_await ctx.Send(500, {}, {});
         break;
       }
-      if (!co_await ctx.Finish()) break;
+      const bool reusable = co_await ctx.Finish();
+      if (!reusable) break;
       if (buffer.capacity() > kIdleBuffer && buffer.size() == 0) buffer.shrink_to_fit();
     }
   } catch (const std::exception& e) {

@@ -30,11 +30,8 @@ Validation FileBasicListResponseResult::Validate(const FormatRegistry& formats) 
   for (std::size_t i = 0; i < Entries->size(); ++i) {
     Validation r = (*Entries)[i].Validate(formats);
     if (r) continue;
-    ValidationError e = std::move(r).error();
-    e.ValidateName("result.entries." + std::to_string(i));
-    std::vector<ValidationError> failures;
-    failures.push_back(std::move(e));
-    return std::unexpected(ValidationError::Composite(std::move(failures)));
+    return std::unexpected(
+        FailureUnder("result.entries." + std::to_string(i), std::move(r).error()));
   }
   return {};
 }
@@ -57,14 +54,9 @@ std::string FileBasicListResponse::MarshalJSON() const {
 }
 
 void FileBasicListResponse::AppendJSON(std::string& out) const {
-  const std::string envelope = ResponseJSON{Error, Scope, Success}.MarshalJSON();
-  std::string result;
-  {
-    json::ObjectWriter o(result);
+  AppendComposed(*this, out, [this](json::ObjectWriter& o) {
     if (Result) Result->AppendJSON(o.Key("result"));
-    o.Close();
-  }
-  out += json::Merge({envelope, result});
+  });
 }
 
 std::string FileBasicListResponse::MarshalBinary() const { return MarshalJSON(); }
@@ -74,21 +66,11 @@ errors::Result<void> FileBasicListResponse::UnmarshalJSON(std::string_view text)
 }
 
 errors::Result<void> FileBasicListResponse::UnmarshalBinary(std::string_view bytes) {
-  FileBasicListResponse fresh;
-  if (errors::Result<void> r = fresh.UnmarshalJSON(TrimNUL(bytes)); !r) return r;
-  *this = std::move(fresh);
-  return {};
+  return UnmarshalComposedBinary(bytes, *this);
 }
 
 Validation FileBasicListResponse::Validate(const FormatRegistry& formats) const {
-  if (!Result) return {};
-  Validation r = Result->Validate(formats);
-  if (r) return {};
-  ValidationError e = std::move(r).error();
-  e.ValidateName("result");
-  std::vector<ValidationError> failures;
-  failures.push_back(std::move(e));
-  return std::unexpected(ValidationError::Composite(std::move(failures)));
+  return ValidateResult(Result, formats);
 }
 
 Validation FileBasicListResponse::ContextValidate(const ValidateContext&,

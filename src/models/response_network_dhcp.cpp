@@ -12,15 +12,10 @@ std::string ResponseNetworkDhcp::MarshalJSON() const {
 }
 
 void ResponseNetworkDhcp::AppendJSON(std::string& out) const {
-  const std::string envelope = ResponseJSON{Error, Scope, Success}.MarshalJSON();
-  std::string result;
-  {
-    json::ObjectWriter o(result);
+  AppendComposed(*this, out, [this](json::ObjectWriter& o) {
     AppendList(o.Key("result"), Result,
                [](std::string& s, const auto& item) { item.AppendJSON(s); });
-    o.Close();
-  }
-  out += json::Merge({envelope, result});
+  });
 }
 
 std::string ResponseNetworkDhcp::MarshalBinary() const { return MarshalJSON(); }
@@ -30,10 +25,7 @@ errors::Result<void> ResponseNetworkDhcp::UnmarshalJSON(std::string_view text) {
 }
 
 errors::Result<void> ResponseNetworkDhcp::UnmarshalBinary(std::string_view bytes) {
-  ResponseNetworkDhcp fresh;
-  if (errors::Result<void> r = fresh.UnmarshalJSON(TrimNUL(bytes)); !r) return r;
-  *this = std::move(fresh);
-  return {};
+  return UnmarshalComposedBinary(bytes, *this);
 }
 
 Validation ResponseNetworkDhcp::Validate(const FormatRegistry&) const { return {}; }

@@ -12,14 +12,9 @@ std::string ResponseNetworkStatus::MarshalJSON() const {
 }
 
 void ResponseNetworkStatus::AppendJSON(std::string& out) const {
-  const std::string envelope = ResponseJSON{Error, Scope, Success}.MarshalJSON();
-  std::string result;
-  {
-    json::ObjectWriter o(result);
+  AppendComposed(*this, out, [this](json::ObjectWriter& o) {
     if (Result) Result->AppendJSON(o.Key("result"));
-    o.Close();
-  }
-  out += json::Merge({envelope, result});
+  });
 }
 
 std::string ResponseNetworkStatus::MarshalBinary() const { return MarshalJSON(); }
@@ -29,21 +24,11 @@ errors::Result<void> ResponseNetworkStatus::UnmarshalJSON(std::string_view text)
 }
 
 errors::Result<void> ResponseNetworkStatus::UnmarshalBinary(std::string_view bytes) {
-  ResponseNetworkStatus fresh;
-  if (errors::Result<void> r = fresh.UnmarshalJSON(TrimNUL(bytes)); !r) return r;
-  *this = std::move(fresh);
-  return {};
+  return UnmarshalComposedBinary(bytes, *this);
 }
 
 Validation ResponseNetworkStatus::Validate(const FormatRegistry& formats) const {
-  if (!Result) return {};
-  Validation r = Result->Validate(formats);
-  if (r) return {};
-  ValidationError e = std::move(r).error();
-  e.ValidateName("result");
-  std::vector<ValidationError> failures;
-  failures.push_back(std::move(e));
-  return std::unexpected(ValidationError::Composite(std::move(failures)));
+  return ValidateResult(Result, formats);
 }
 
 Validation ResponseNetworkStatus::ContextValidate(const ValidateContext&,

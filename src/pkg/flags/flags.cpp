@@ -179,7 +179,7 @@ std::expected<void, std::string> Store(const Option& o, std::string_view value) 
   return {};
 }
 
-// Go-style wrapping: break at the last space that fits, else cut one short and
+// Wrapping: break at the last space that fits, else cut one short and
 // end with "-" and an extra line break; at least 10 columns per line.
 std::string Wrap(std::string_view text, int width, std::string_view indent) {
   const std::size_t w = static_cast<std::size_t>(width < 10 ? 10 : width);

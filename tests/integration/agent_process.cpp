@@ -1,5 +1,7 @@
 #include "tests/integration/agent_process.hpp"
 
+#include "pkg/engine/testing/http_client.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -164,5 +166,16 @@ std::optional<int> AgentProcess::WaitExit(std::chrono::milliseconds limit) {
 
 std::string AgentProcess::Stdout() const { return ReadAll(stdout_path_); }
 std::string AgentProcess::Stderr() const { return ReadAll(stderr_path_); }
+
+std::string AgentProcess::LoginCookie() const {
+  const std::string login = std::string(R"({"username":")") + kUsername + R"(","password":")" +
+                            kPassword + "\"}";
+  const engine::testing::Response r =
+      engine::testing::Post(port_, "/api/action/login", login);
+  constexpr std::string_view kHead = R"({"result":{"token":")";
+  constexpr std::string_view kTail = "\"}}";
+  if (!r.body.starts_with(kHead) || !r.body.ends_with(kTail)) return {};
+  return "auth=" + r.body.substr(kHead.size(), r.body.size() - kHead.size() - kTail.size());
+}
 
 }  // namespace integration

@@ -52,6 +52,10 @@ class AgentProcess {
   static std::unique_ptr<AgentProcess> Serve(std::vector<std::string> extra_args = {},
                                              std::vector<std::string> env = {});
 
+  // Logs in with kUsername / kPassword and gives the Cookie header value
+  // "auth=TOKEN", or an empty text when the login failed.
+  std::string LoginCookie() const;
+
   pid_t pid() const { return pid_; }
   std::uint16_t port() const { return port_; }
   bool listening() const { return listening_; }

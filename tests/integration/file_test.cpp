@@ -27,12 +27,8 @@ class FileRoutesTest : public testing::Test {
     if (mkdtemp(tmpl)) dir_ = new std::string(tmpl);
     std::ofstream(std::string(tmpl) + "/a b.txt") << "0123456789";
     agent_ = AgentProcess::Serve().release();
-    const std::string login = std::string(R"({"username":")") + AgentProcess::kUsername +
-                              R"(","password":")" + AgentProcess::kPassword + "\"}";
-    const Response r = Post(agent_->port(), "/api/action/login", login);
-    constexpr std::string_view kHead = R"({"result":{"token":")";
-    if (r.body.starts_with(kHead))
-      cookie_ = new std::string("auth=" + r.body.substr(kHead.size(), r.body.size() - kHead.size() - 3));
+    const std::string cookie = agent_->LoginCookie();
+    if (!cookie.empty()) cookie_ = new std::string(cookie);
   }
   static void TearDownTestSuite() {
     delete agent_;

@@ -35,14 +35,8 @@ class StatusRoutesTest : public testing::Test {
     chmod((*dir_ + "/bin/arp").c_str(), 0755);
     Arp("", 0);
     agent_ = AgentProcess::Serve({}, {"PATH=" + *dir_ + "/bin:/usr/bin:/bin"}).release();
-    const std::string login = std::string(R"({"username":")") + AgentProcess::kUsername +
-                              R"(","password":")" + AgentProcess::kPassword + "\"}";
-    const Response r = Post(agent_->port(), "/api/action/login", login);
-    constexpr std::string_view kHead = R"({"result":{"token":")";
-    if (r.body.starts_with(kHead) && r.body.ends_with("\"}}")) {
-      cookie_ =
-          new std::string("auth=" + r.body.substr(kHead.size(), r.body.size() - kHead.size() - 3));
-    }
+    const std::string cookie = agent_->LoginCookie();
+    if (!cookie.empty()) cookie_ = new std::string(cookie);
   }
   static void TearDownTestSuite() {
     delete agent_;

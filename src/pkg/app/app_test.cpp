@@ -1,5 +1,6 @@
 #include "pkg/app/linux.hpp"
 #include "pkg/app/merlin.hpp"
+#include "pkg/host/testing/tree_test_base.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,7 +18,6 @@ namespace app {
 namespace {
 
 namespace asio = boost::asio;
-namespace fs = std::filesystem;
 
 // Runs one operation to completion on a fresh I/O context.
 template <class T>
@@ -31,32 +31,12 @@ errors::Result<T> Await(Task<T> task) {
   return std::move(*result);
 }
 
-constexpr const char* kDirectory = "<dir>";
-using Tree = std::map<std::string, std::string>;
+using host::testing::kDirectory;
+using host::testing::Tree;
 
-class TreeTest : public ::testing::Test {
+class TreeTest : public host::testing::TreeTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/app_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void Make(const Tree& tree) {
-    for (const auto& [rel, contents] : tree) {
-      fs::path p = root_ / rel;
-      if (contents == kDirectory) {
-        fs::create_directories(p);
-      } else {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << contents;
-      }
-    }
-  }
   Sources At() const { return Sources{.root = root_.string()}; }
-
-  fs::path root_;
 };
 
 // ---- memory -----------------------------------------------------------

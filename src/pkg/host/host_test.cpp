@@ -3,6 +3,7 @@
 #include "pkg/host/memory.hpp"
 #include "pkg/host/net.hpp"
 #include "pkg/host/sensors.hpp"
+#include "pkg/host/testing/tree_test_base.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,37 +17,11 @@
 namespace host {
 namespace {
 
-namespace fs = std::filesystem;
 
-// A fixture tree: files given as relative path -> contents; a value of
-// kDirectory makes a directory, which reads fail on.
-constexpr const char* kDirectory = "<dir>";
-using Tree = std::map<std::string, std::string>;
+using testing::kDirectory;
+using testing::Tree;
 
-class TreeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/host_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void Make(const Tree& tree) {
-    for (const auto& [rel, contents] : tree) {
-      fs::path p = root_ / rel;
-      if (contents == kDirectory) {
-        fs::create_directories(p);
-      } else {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << contents;
-      }
-    }
-  }
-  std::string root() const { return root_.string(); }
-
-  fs::path root_;
-};
+using testing::TreeTest;
 
 // ---- memory -----------------------------------------------------------
 
